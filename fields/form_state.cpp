@@ -1,0 +1,11 @@
+#include "fields/form_state.h"
+
+namespace tav {
+namespace {
+FormState gForm;
+}
+
+FormState& Form() { return gForm; }
+void ResetForm() { gForm = FormState{}; }
+
+}  // namespace tav

@@ -1,0 +1,45 @@
+// FormState: the one body of program state that every routine shares. Routines
+// take no arguments and talk to each other through it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tav {
+
+struct FormState {
+  int readerChoice = 0;       // 1 SLMR, 2 OLX, 3 OFFLINE, 4 Blue Wave, 5 Jabber, 6 Other
+  int styleChoice = 0;        // 1 Normal, 2 Blue Wave, 3 Fidonet, 4 None
+  int tearlineChoice = 0;     // 1 Yes, 2 No
+  int monitorChoice = 0;      // 1 VGA/EGA, 2 CGA, 3 Monochrome
+  int taglineFileChoice = 0;  // 1 TAGLINES.TAV, 2 Other, 3 the reader's own file
+  std::string readerTaglineFile;  // CP437 text, as are all texts here
+  std::string signatureDir;
+  std::string workDir;
+  std::string otherTaglineFile;
+  int focusRow = 0;     // 10, 12, ..., 22 once the form is drawn
+  int colorScreen = 0;  // 1 colour scheme, 0 monochrome scheme
+  std::int16_t mouseButtons = 0;
+  std::string keyPressed;  // the latest poll of the main loop
+  int stepBack = 0;
+  int stepForward = 0;
+  int otherShowOnly = 0;
+  int styleShowOnly = 0;
+  int taglineFileMissing = 0;
+  std::int16_t mouseCol = 0, mouseRow = 0;
+  std::int16_t leftPresses = 0, rightPresses = 0;
+  std::int16_t configMonth = 0, configDay = 0, configYear = 0;
+  std::uint64_t taglineCount = 0;  // exact: a file may hold any number of taglines
+};
+
+// The running program's state.
+FormState& Form();
+// Starts over from the start values (a new run; tests).
+void ResetForm();
+
+// The texts that the title box, the closing screen and the not-saved screen show.
+inline constexpr const char* kProgramTitle = "TavCfg 3.0";
+inline constexpr const char* kNoticeLine1 = "Copyright (c) The TavCfg developers";  // at most 40
+inline constexpr const char* kNoticeLine2 = "All rights reserved";                 // at most 20
+
+}  // namespace tav

@@ -1,0 +1,32 @@
+// What a console backend supplies: input from the user, the presenting of the
+// screen, the beep and the adapter facts. The headless backend (tests) and the
+// terminal backend (the real program) implement it.
+#pragma once
+
+namespace tav {
+
+class Console;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // A dispatch point between two steps of the program. Called very often, so
+  // it must be cheap: a backend looks for input and presents the screen here
+  // only at its own pace.
+  virtual void AtDispatchPoint(Console& console) = 0;
+  // The program asks for a key and none is queued: gather what input there is
+  // now, without blocking.
+  virtual void PollInput(Console& console) = 0;
+  // The program has nothing to do until input arrives: present the screen and
+  // block until input arrives or `timeoutMs` passes, then gather it.
+  virtual void WaitInput(Console& console, int timeoutMs) = 0;
+
+  virtual void Beep() = 0;
+  // False for a monochrome adapter (video mode 7).
+  virtual bool IsColor() const = 0;
+  // One step of a growing box has been drawn: show it and keep the pace.
+  virtual void PaceBoxStep(Console& console) = 0;
+};
+
+}  // namespace tav

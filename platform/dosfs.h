@@ -1,0 +1,40 @@
+// DOS file names on the host, and host errors as DOS error numbers.
+//
+// A DOS name is CP437 text: "\" separates directories, a drive letter with
+// its colon names the one host drive (whose root is "/"), a name without a
+// leading "\" is relative to the current directory, and every component
+// matches case-insensitively (A-Z = a-z) when no exact match exists.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tav {
+
+namespace doserr {
+inline constexpr int kOutOfMemory = 7;
+inline constexpr int kDeviceIo = 57;
+inline constexpr int kDiskFull = 61;
+inline constexpr int kTooManyFiles = 67;
+inline constexpr int kPermission = 70;
+inline constexpr int kNotReady = 71;
+inline constexpr int kMediaError = 72;
+// A failure the program's reason table does not know.
+inline constexpr int kOther = 5;
+}  // namespace doserr
+
+// The host path for a DOS name; the name ends at its first NUL. An empty name
+// gives an empty path, which names nothing.
+std::string DosToHostPath(std::string_view dosName);
+
+// The DOS error number of a host errno value.
+int DosErrorFromErrno(int err);
+
+// True for the errors a DOS critical-error handler would see (device not
+// ready, media error, I/O error): these are never turned into a plain result.
+bool IsCriticalErrno(int err);
+
+// Throws DosError for the current errno.
+[[noreturn]] void ThrowErrno(int err, const std::string& what);
+
+}  // namespace tav

@@ -1,0 +1,34 @@
+// The two ways control leaves the program's routines early: a DOS error that
+// the error trap reports, and the end of the program itself.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace tav {
+
+// A file or device failure, carrying the DOS error number (57 device I/O
+// error, 61 disk full, 70 permission denied, ...). Thrown by the file
+// operations and caught once, at the top, which runs the not-saved screen.
+class DosError : public std::runtime_error {
+ public:
+  explicit DosError(int number, const std::string& what = "DOS error")
+      : std::runtime_error(what + " " + std::to_string(number)), number_(number) {}
+  int number() const { return number_; }
+
+ private:
+  int number_;
+};
+
+// The program has ended with the given exit status. `showScreen` says whether
+// the final screen (the closing or the not-saved report) should stay visible
+// for the user after the terminal is given back.
+struct ProgramEnd {
+  int status = 0;
+  bool showScreen = true;
+};
+
+// Ends the program: unwinds every routine up to the top of the program.
+[[noreturn]] inline void EndProgram(int status) { throw ProgramEnd{status, true}; }
+
+}  // namespace tav

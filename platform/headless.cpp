@@ -1,0 +1,66 @@
+#include "platform/headless.h"
+
+namespace tav {
+
+HeadlessBackend& HeadlessBackend::Text(std::string_view text) {
+  for (char c : text) Char(c);
+  return *this;
+}
+
+HeadlessBackend& HeadlessBackend::Click(int row, int col, int button) {
+  return Add({MouseMove{(col - 1) * 8, (row - 1) * 8}, MouseButton{button, true},
+              MouseButton{button, false}});
+}
+
+void HeadlessBackend::Deliver(Console& console, const std::vector<Event>& events) {
+  for (const Event& e : events) {
+    if (auto* key = std::get_if<PcKey>(&e)) {
+      console.PushKey(*key);
+    } else if (auto* move = std::get_if<MouseMove>(&e)) {
+      if (console.mouse().installed()) console.mouse().MoveTo(move->x, move->y);
+    } else if (auto* button = std::get_if<MouseButton>(&e)) {
+      if (!console.mouse().installed()) continue;
+      if (button->down) {
+        console.mouse().Press(button->button);
+      } else {
+        console.mouse().Release(button->button);
+      }
+    }
+  }
+}
+
+bool HeadlessBackend::DeliverNext(Console& console) {
+  if (items_.empty()) return false;
+  std::vector<Event> events = std::move(items_.front());
+  items_.pop_front();
+  Deliver(console, events);
+  return true;
+}
+
+void HeadlessBackend::AtDispatchPoint(Console& console) {
+  for (auto it = triggered_.begin(); it != triggered_.end();) {
+    if (it->when(console)) {
+      std::vector<Event> events = std::move(it->events);
+      it = triggered_.erase(it);
+      Deliver(console, events);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void HeadlessBackend::PollInput(Console& console) {
+  if (mouseOnlyPending_) {
+    mouseOnlyPending_ = false;
+    return;
+  }
+  DeliverNext(console);
+}
+
+void HeadlessBackend::WaitInput(Console& console, int /*timeoutMs*/) {
+  const std::size_t before = console.queuedKeys();
+  if (!DeliverNext(console)) throw InputExhausted{};
+  mouseOnlyPending_ = console.queuedKeys() == before;
+}
+
+}  // namespace tav

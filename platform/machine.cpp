@@ -1,0 +1,164 @@
+#include "platform/machine.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "platform/console.h"
+#include "platform/dosfs.h"
+
+namespace tav {
+namespace {
+
+// Opens a DOS name; -1 with errno set on failure. Critical device errors end
+// the current step through the error trap instead of becoming a result.
+int OpenDos(const std::string& name, int flags) {
+  std::string path = DosToHostPath(name);
+  if (path.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (IsCriticalErrno(errno)) ThrowErrno(errno, "open " + path);
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  return fd;
+}
+
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+Int16 ToInt16(long v) { return static_cast<Int16>(v); }
+
+}  // namespace
+
+void ClearToEol() {
+  Console& con = Con();
+  Screen& screen = con.screen();
+  int row = con.cursorRow();
+  int col = std::min(con.cursorCol(), Screen::kCols);
+  const std::uint8_t attr = screen.at(row, col).attr;
+  for (int c = col; c <= Screen::kCols; ++c) screen.Put(row, c, Cell{' ', attr});
+  con.Dispatch();
+}
+
+void IsColorAdapter(Int16& result) { result = Con().backend().IsColor() ? Int16{-1} : Int16{0}; }
+
+void FileExists(const std::string& name, Int16& result) {
+  Fd f{OpenDos(name, O_RDONLY)};
+  result = f.fd >= 0 ? Int16{-1} : Int16{0};
+}
+
+void GetFileDate(const std::string& name, Int16& month, Int16& day, Int16& year) {
+  Fd f{OpenDos(name, O_RDONLY)};
+  if (f.fd < 0) {
+    month = -1;
+    return;
+  }
+  struct stat st;
+  if (::fstat(f.fd, &st) != 0) {
+    month = -1;
+    return;
+  }
+  std::tm tm{};
+  time_t t = st.st_mtim.tv_sec;
+  if (::localtime_r(&t, &tm) == nullptr) {
+    month = -1;
+    return;
+  }
+  int y = tm.tm_year + 1900;
+  if (y < 1980) {
+    year = 1980;
+    month = 1;
+    day = 1;
+  } else if (y > 2107) {
+    year = 2107;
+    month = 12;
+    day = 31;
+  } else {
+    year = ToInt16(y);
+    month = ToInt16(tm.tm_mon + 1);
+    day = ToInt16(tm.tm_mday);
+  }
+}
+
+void SetFileDateTime(const std::string& name, Int16& month, const Int16& day, const Int16& year,
+                     const Int16& hour, const Int16& minute, const Int16& second) {
+  std::string path = DosToHostPath(name);
+  struct stat st;
+  // The DOS read-only attribute: no write permission bit at all. Even root
+  // may not stamp such a file.
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || (st.st_mode & 0222) == 0) {
+    month = -1;
+    return;
+  }
+  Fd f{OpenDos(name, O_WRONLY)};
+  if (f.fd < 0) {
+    month = -1;
+    return;
+  }
+  // Pack as DOS does, then unpack: what is stored is what DOS would keep.
+  int yearField = (year >= 1980 ? year - 1980 : year - 80) & 0x7F;
+  std::tm tm{};
+  tm.tm_year = yearField + 80;
+  tm.tm_mon = (month & 0x0F) - 1;
+  tm.tm_mday = day & 0x1F;
+  tm.tm_hour = hour & 0x1F;
+  tm.tm_min = minute & 0x3F;
+  tm.tm_sec = ((second / 2) & 0x1F) * 2;
+  tm.tm_isdst = -1;
+  time_t t = ::mktime(&tm);
+  if (t == static_cast<time_t>(-1)) return;
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = t;
+  times[1].tv_nsec = 0;
+  if (::futimens(f.fd, times) != 0 && IsCriticalErrno(errno)) ThrowErrno(errno, "stamp " + path);
+}
+
+void MouseReset(Int16& buttons) { buttons = ToInt16(Con().mouse().Reset()); }
+void MouseShow() { Con().mouse().Show(); }
+void MouseHide() { Con().mouse().Hide(); }
+
+void MouseGetPos(Int16& x, Int16& y) {
+  int px = 0, py = 0;
+  Con().mouse().GetPos(px, py);
+  x = ToInt16(px);
+  y = ToInt16(py);
+}
+
+void MouseSetPos(const Int16& x, const Int16& y) { Con().mouse().SetPos(x, y); }
+
+void MousePressCounts(Int16& left, Int16& right) {
+  MouseDriver& m = Con().mouse();
+  left = ToInt16(m.TakePressCount(0));
+  right = ToInt16(m.TakePressCount(1));
+}
+
+void MouseButtonState(Int16& left, Int16& right) {
+  MouseDriver& m = Con().mouse();
+  left = m.ButtonDown(0) ? Int16{-1} : Int16{0};
+  right = m.ButtonDown(1) ? Int16{-1} : Int16{0};
+}
+
+void MouseSetRange(const Int16& x1, const Int16& y1, const Int16& x2, const Int16& y2) {
+  Con().mouse().SetRange(x1, y1, x2, y2);
+}
+
+}  // namespace tav

@@ -1,0 +1,39 @@
+// The machine-level services: the rest of a row cleared in the colours on
+// screen, the adapter test, file existence and dates, and the mouse driver.
+// Arguments are passed by reference and are 16-bit integers; truth values are
+// -1 and 0. File names end at their first NUL.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tav {
+
+using Int16 = std::int16_t;
+
+// Blanks from the cursor to the end of its row in the attribute of the cell
+// under the cursor; the cursor and the console colours stay as they were.
+void ClearToEol();
+// 0 on a monochrome adapter, -1 otherwise.
+void IsColorAdapter(Int16& result);
+// -1 when the file opens for reading (and is not a directory), else 0.
+void FileExists(const std::string& name, Int16& result);
+// The file's date (local time, year 1980..2107); month -1 when it does not
+// open, with day and year left as they were.
+void GetFileDate(const std::string& name, Int16& month, Int16& day, Int16& year);
+// Sets the date and time of an existing, writable file; month -1 when it does
+// not open for writing (a file without write permission counts as read-only).
+// A year below 1980 counts from 1900 (93 is 1993); seconds are stored in steps of 2.
+void SetFileDateTime(const std::string& name, Int16& month, const Int16& day, const Int16& year,
+                     const Int16& hour, const Int16& minute, const Int16& second);
+
+void MouseReset(Int16& buttons);
+void MouseShow();
+void MouseHide();
+void MouseGetPos(Int16& x, Int16& y);
+void MouseSetPos(const Int16& x, const Int16& y);
+void MousePressCounts(Int16& left, Int16& right);
+void MouseButtonState(Int16& left, Int16& right);
+void MouseSetRange(const Int16& x1, const Int16& y1, const Int16& x2, const Int16& y2);
+
+}  // namespace tav
