@@ -1,0 +1,276 @@
+#include "platform/machine.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/dosfs.h"
+#include "platform/errors.h"
+#include "support/harness.h"
+
+namespace tav {
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- ClearToEol
+
+struct ClearCase {
+  int col;
+  int firstBlank;
+};
+
+class ClearToEolTest : public ::testing::TestWithParam<ClearCase> {};
+
+TEST_P(ClearToEolTest, BlanksToTheRowEndInTheAttributeUnderTheCursor) {
+  test::HeadlessPc pc;
+  pc.console.SetColor(15, 3);
+  pc.console.Locate(7, 1);
+  pc.console.Print(std::string(80, 'x'), false);
+  pc.console.Locate(8, 1);
+  pc.console.Print("below", false);
+  pc.screen().at(7, GetParam().col).attr = 0x70;  // the attribute under the cursor
+  pc.console.SetColor(2, 5);                     // current colours: not used
+  pc.console.Locate(7, GetParam().col);
+  ClearToEol();
+  for (int c = 1; c <= 80; ++c) {
+    if (c < GetParam().firstBlank) {
+      EXPECT_EQ(pc.screen().at(7, c), (Cell{'x', 0x3F})) << "column " << c;
+    } else {
+      EXPECT_EQ(pc.screen().at(7, c), (Cell{' ', 0x70})) << "column " << c;
+    }
+  }
+  EXPECT_EQ(pc.Row(8), "below") << "nothing past the row's end";
+  EXPECT_EQ(pc.console.cursorRow(), 7);
+  EXPECT_EQ(pc.console.cursorCol(), GetParam().col);
+  EXPECT_EQ(pc.console.attr(), 0x52) << "colours unchanged";
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, ClearToEolTest,
+                         ::testing::Values(ClearCase{1, 1}, ClearCase{23, 23}, ClearCase{80, 80}));
+
+TEST(IsColorAdapterTest, FollowsTheBackend) {
+  for (bool color : {true, false}) {
+    test::HeadlessPc pc(color);
+    Int16 result = 5;
+    IsColorAdapter(result);
+    EXPECT_EQ(result, color ? -1 : 0);
+  }
+}
+
+// --- files
+
+TEST(FileExistsTest, TrueOnlyForWhatOpensForReadingAndIsNotADirectory) {
+  test::HeadlessPc pc;
+  test::ScratchDir dir;
+  dir.Write("TAGS/READONLY.TAV", "x\r\n");
+  fs::permissions(dir.path() / "TAGS/READONLY.TAV", fs::perms::owner_read | fs::perms::group_read);
+  fs::create_directory(dir.path() / "TAGS/SUB");
+  struct Case {
+    std::string name;
+    Int16 want;
+  };
+  const Case cases[] = {
+      {"TAGS\\READONLY.TAV", -1},
+      {std::string("TAGS\\READONLY.TAV\0junk", 22), -1},  // the name ends at the NUL
+      {"tags\\readonly.tav", -1},                           // case-insensitive
+      {"TAGS\\SUB", 0},                                     // a directory
+      {"TAGS", 0},
+      {"", 0},
+      {"TAGS\\MISSING.TAV", 0},
+      {"NOWHERE\\READONLY.TAV", 0},
+      {"TAGS\\READONLY.TAV\\", 0},
+      {"TAGS\\", 0},
+  };
+  for (const Case& c : cases) {
+    Int16 result = 7;
+    FileExists(c.name, result);
+    EXPECT_EQ(result, c.want) << "name \"" << c.name << "\"";
+  }
+}
+
+TEST(FileDateTest, ReadsTheLocalDateAndLeavesDayAndYearOnFailure) {
+  test::HeadlessPc pc;
+  test::ScratchDir dir;
+  test::SetLocalMtime(dir.Write("TAV.CFG", "x"), 1993, 9, 5, 14, 37, 52);
+  Int16 month = 0, day = 0, year = 0;
+  GetFileDate("TAV.CFG", month, day, year);
+  EXPECT_EQ(month, 9);
+  EXPECT_EQ(day, 5);
+  EXPECT_EQ(year, 1993);
+  GetFileDate("tav.cfg", month, day, year);
+  EXPECT_EQ(month, 9) << "found case-insensitively";
+
+  month = 3;
+  day = 4;
+  year = 2001;
+  GetFileDate("MISSING.CFG", month, day, year);
+  EXPECT_EQ(month, -1);
+  EXPECT_EQ(day, 4);
+  EXPECT_EQ(year, 2001);
+
+  month = 3;
+  fs::create_directory(dir.path() / "DIR");
+  GetFileDate("DIR", month, day, year);
+  EXPECT_EQ(month, -1) << "a directory does not open as a file";
+}
+
+TEST(FileDateTest, HostDatesOutsideTheDosRangeAreClamped) {
+  test::HeadlessPc pc;
+  test::ScratchDir dir;
+  struct Case {
+    int year;
+    Int16 month, day, wantYear;
+  };
+  for (const Case& c : {Case{1975, 1, 1, 1980}, Case{2150, 12, 31, 2107}}) {
+    test::SetLocalMtime(dir.Write("OLD.CFG", "x"), c.year, 6, 15, 12, 0, 0);
+    Int16 month = 0, day = 0, year = 0;
+    GetFileDate("OLD.CFG", month, day, year);
+    EXPECT_EQ(year, c.wantYear);
+    EXPECT_EQ(month, c.month);
+    EXPECT_EQ(day, c.day);
+  }
+}
+
+struct StampCase {
+  Int16 year;
+  Int16 second;
+  int wantSecond;
+};
+
+class SetFileDateTimeTest : public ::testing::TestWithParam<StampCase> {};
+
+TEST_P(SetFileDateTimeTest, StampsTheDateAndTimeAsDosStoresThem) {
+  test::HeadlessPc pc;
+  test::ScratchDir dir;
+  fs::path file = dir.Write("TAV.CFG", "content");
+  Int16 month = 9;
+  SetFileDateTime("TAV.CFG", month, 5, GetParam().year, 14, 37, GetParam().second);
+  EXPECT_EQ(month, 9);
+  EXPECT_EQ(test::LocalMtime(file), (std::array<int, 6>{1993, 9, 5, 14, 37, GetParam().wantSecond}));
+  EXPECT_EQ(dir.Read("TAV.CFG"), "content") << "the file is not truncated";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SetFileDateTimeTest,
+                         ::testing::Values(StampCase{1993, 0, 0}, StampCase{93, 0, 0},
+                                           StampCase{1993, 31, 30}, StampCase{1993, 59, 58}));
+
+TEST(SetFileDateTimeTest, RefusesAReadOnlyOrMissingFileEvenForRoot) {
+  test::HeadlessPc pc;
+  test::ScratchDir dir;
+  fs::path file = dir.Write("TAV.CFG", "x");
+  test::SetLocalMtime(file, 2001, 2, 3, 4, 5, 6);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Int16 month = 9;
+  SetFileDateTime("TAV.CFG", month, 5, 1993, 14, 37, 0);
+  EXPECT_EQ(month, -1);
+  EXPECT_EQ(test::LocalMtime(file), (std::array<int, 6>{2001, 2, 3, 4, 5, 6}));
+  month = 9;
+  SetFileDateTime("NONE.CFG", month, 5, 1993, 14, 37, 0);
+  EXPECT_EQ(month, -1);
+}
+
+// --- the mouse driver
+
+TEST(MouseDriverTest, PressCountsResetOnQueryAndHidesNeedAsManyShows) {
+  test::HeadlessPc pc(true, 2);
+  Int16 buttons = 0;
+  MouseReset(buttons);
+  EXPECT_EQ(buttons, 2);
+  EXPECT_FALSE(pc.console.mouse().visible()) << "reset leaves the pointer hidden";
+  MouseShow();
+  EXPECT_TRUE(pc.console.mouse().visible());
+  MouseShow();
+  MouseHide();
+  EXPECT_FALSE(pc.console.mouse().visible()) << "shows never raise the counter above visible";
+  MouseHide();
+  MouseShow();
+  EXPECT_FALSE(pc.console.mouse().visible()) << "two hides need two shows";
+  MouseShow();
+  EXPECT_TRUE(pc.console.mouse().visible());
+
+  pc.console.mouse().Press(0);
+  pc.console.mouse().Press(0);
+  pc.console.mouse().Press(1);
+  Int16 left = 0, right = 0;
+  MousePressCounts(left, right);
+  EXPECT_EQ(left, 2);
+  EXPECT_EQ(right, 1);
+  MousePressCounts(left, right);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(right, 0);
+
+  MouseSetPos(639, 199);
+  Int16 x = 0, y = 0;
+  MouseGetPos(x, y);
+  EXPECT_EQ(x, 639);
+  EXPECT_EQ(y, 199);
+  MouseSetRange(8, 8, 100, 50);
+  MouseGetPos(x, y);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 50);
+  Int16 l = 0, r = 0;
+  pc.console.mouse().Release(0);
+  pc.console.mouse().Press(1);
+  MouseButtonState(l, r);
+  EXPECT_EQ(l, 0);
+  EXPECT_EQ(r, -1);
+}
+
+TEST(MouseDriverTest, WithoutADriverResetGivesNoButtons) {
+  test::HeadlessPc pc(true, 0);
+  Int16 buttons = 5;
+  MouseReset(buttons);
+  EXPECT_EQ(buttons, 0);
+}
+
+// --- DOS names and errors
+
+TEST(DosPathTest, MapsSeparatorsDrivesAndCase) {
+  test::ScratchDir dir;
+  dir.Write("Tags/Sub Dir/MyTags.tav", "x");
+  struct Case {
+    std::string dos;
+    std::string host;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"\\", "/"},
+      {"C:\\TAGLINES.MR", "/TAGLINES.MR"},
+      {"\\TAGLINES.MR", "/TAGLINES.MR"},
+      {"c:\\tmp", "/tmp"},
+      {"C:", "."},
+      {"C:TAGS", "Tags"},
+      {"TAGS\\SUB DIR\\MYTAGS.TAV", "Tags/Sub Dir/MyTags.tav"},
+      {"tags\\sub dir\\mytags.TAV", "Tags/Sub Dir/MyTags.tav"},
+      {"TAGS\\NEW\\FILE.TAV", "Tags/NEW/FILE.TAV"},
+      {"TAGS\\", "Tags/"},
+      {".\\TAGS\\..\\TAGS", "./Tags/../Tags"},
+      {"\x82T\x82.TAV", "\xC3\xA9T\xC3\xA9.TAV"},  // CP437 to UTF-8
+      {std::string("TAGS\0MORE", 9), "Tags"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DosToHostPath(c.dos), c.host) << "DOS name " << c.dos;
+}
+
+TEST(DosErrorTest, HostErrorsMapToTheNumbersTheProgramTellsApart) {
+  struct Case {
+    int err;
+    int dos;
+  };
+  const Case cases[] = {{ENOMEM, 7},  {EIO, 57},     {ENOSPC, 61},    {EDQUOT, 61},
+                        {EMFILE, 67}, {ENFILE, 67},  {EACCES, 70},    {EPERM, 70},
+                        {EROFS, 70},  {ENXIO, 71},   {ENODEV, 71},    {ENOMEDIUM, 71},
+                        {EBADMSG, 72}, {ENOENT, 2},  {EINVAL, doserr::kOther}};
+  for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.err), c.dos) << "errno " << c.err;
+  try {
+    ThrowErrno(ENOSPC, "write");
+    FAIL();
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.number(), 61);
+  }
+}
+
+}  // namespace
+}  // namespace tav
