@@ -90,6 +90,7 @@ void TerminalBackend::TakeTerminal() {
   tcsetattr(in_, TCSANOW, &raw);
   active_ = true;
   Write(info_.enterAltScreen);
+  Write(info_.enableAcs);
   Write(info_.keypadOn);
   Write(info_.marginsOff);
   Write(info_.caps.hideCursor);

@@ -77,6 +77,7 @@ TermInfo LoadTermInfo(int fd, bool utf8) {
   if (c.clear.empty()) c.clear = Param(cup, 0, 0) + Cap("ed");
 
   info.enterAltScreen = Cap("smcup");
+  info.enableAcs = Cap("enacs");
   info.exitAltScreen = Cap("rmcup");
   info.keypadOn = Cap("smkx");
   info.keypadOff = Cap("rmkx");

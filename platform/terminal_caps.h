@@ -23,6 +23,7 @@ struct TermInfo {
   std::string name;  // TERM
   TermCaps caps;
   std::string enterAltScreen, exitAltScreen;
+  std::string enableAcs;  // makes the alternate character set available (enacs)
   std::string keypadOn, keypadOff;    // keypad transmit mode, so keys send terminfo's strings
   std::string marginsOff, marginsOn;  // automatic margins
   std::string bellString = "\a";

@@ -175,7 +175,7 @@ void InputDecoder::Feed(std::string_view bytes, std::vector<TermInput>& out) {
 
 void InputDecoder::Flush(std::vector<TermInput>& out) {
   Run(true, out);
-  skipping_ = false;
+  skipping_ = 0;
 }
 
 void InputDecoder::Run(bool final, std::vector<TermInput>& out) {
@@ -183,13 +183,18 @@ void InputDecoder::Run(bool final, std::vector<TermInput>& out) {
   while (pos < buf_.size()) {
     std::string_view s(buf_);
     s.remove_prefix(pos);
-    if (skipping_) {
+    if (skipping_ != 0) {
       const std::uint8_t b = Byte(s, 0);
-      if (b >= 0x20 && b <= 0x3F) {  // still parameters or intermediates
+      if (b >= 0x20 && b <= 0x2F) {  // intermediates
+        skipping_ = 2;
         ++pos;
         continue;
       }
-      skipping_ = false;
+      if (b >= 0x30 && b <= 0x3F && skipping_ == 1) {  // still parameters
+        ++pos;
+        continue;
+      }
+      skipping_ = 0;
       if (b >= 0x40 && b <= 0x7E) {  // the final byte ends it
         ++pos;
         continue;
@@ -277,11 +282,25 @@ std::size_t InputDecoder::DecodeCsi(std::string_view s, std::size_t start, std::
   // Parameters 0x30-0x3F, intermediates 0x20-0x2F, then a final byte 0x40-0x7E.
   while (i < s.size() && Byte(s, i) >= 0x30 && Byte(s, i) <= 0x3F) ++i;
   const std::size_t paramsEnd = i;
+  // rxvt ends its shifted keys with "$" (ESC [ 2 $), which is otherwise an
+  // intermediate byte; no key the terminal sends uses it as one.
+  if (i < s.size() && s[i] == '$' && i > start && s[start] >= '0' && s[start] <= '9' &&
+      i < kMaxSequence) {
+    const std::size_t end = i + 1;
+    if (LookUpKeyString(s.substr(0, end), mods, out)) return end;
+    const auto params = Params(s.substr(start, i - start));
+    if (params && params->size() == 1) {
+      if (std::uint8_t sc = TildeKeyScan(params->front())) {
+        out.emplace_back(PcKey::Extended(sc, static_cast<std::uint8_t>(mods | shift::kShift)));
+      }
+    }
+    return end;
+  }
   while (i < s.size() && Byte(s, i) >= 0x20 && Byte(s, i) <= 0x2F) ++i;
   if (i >= s.size()) {
     if (final) return s.size();
     if (s.size() > kMaxSequence) {
-      skipping_ = true;  // far too long for a key: drop it up to its end
+      skipping_ = i > paramsEnd ? 2 : 1;  // far too long for a key: drop it up to its end
       return s.size();
     }
     return 0;
@@ -317,10 +336,9 @@ std::size_t InputDecoder::DecodeCsi(std::string_view s, std::size_t start, std::
     out.emplace_back(PcKey::Extended(scan::kShiftTab, static_cast<std::uint8_t>(shift::kShift | mods)));
   } else if (std::uint8_t arrow = LowerArrowScan(f)) {
     out.emplace_back(PcKey::Extended(arrow, static_cast<std::uint8_t>(shift::kShift | mods)));
-  } else if (f == '~' || f == '$' || f == '^' || f == '@') {
+  } else if (f == '~' || f == '^' || f == '@') {
     if (std::uint8_t tilde = TildeKeyScan(v[0])) {
       std::uint8_t fl = flags;
-      if (f == '$') fl |= shift::kShift;
       if (f == '^') fl |= shift::kCtrl;
       if (f == '@') fl |= shift::kShift | shift::kCtrl;
       out.emplace_back(PcKey::Extended(tilde, fl));

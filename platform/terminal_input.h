@@ -55,7 +55,7 @@ class InputDecoder {
   // ESC becomes the ESC key, a broken sequence is dropped).
   void Flush(std::vector<TermInput>& out);
 
-  bool pending() const { return !buf_.empty() || skipping_; }
+  bool pending() const { return !buf_.empty() || skipping_ != 0; }
   // How long to wait for more bytes before Flush; 0 when nothing is pending.
   int pendingWaitMs() const;
 
@@ -74,8 +74,9 @@ class InputDecoder {
 
   bool utf8_;
   std::string buf_;
-  // Inside an overlong control sequence: bytes are dropped up to its final byte.
-  bool skipping_ = false;
+  // Inside an overlong control sequence, bytes are dropped up to its final
+  // byte: 1 while in its parameters, 2 once in its intermediates.
+  int skipping_ = 0;
   std::map<std::string, PcKey, std::less<>> keyStrings_;
 };
 
