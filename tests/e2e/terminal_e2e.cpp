@@ -19,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tmux_session.h"
@@ -138,6 +139,19 @@ std::string TermName(const ::testing::TestParamInfo<const char*>& param) {
   return n;
 }
 
+// The title box is drawn and the screen has stopped changing.
+Capture WaitForSettledScreen(const Tmux& t) {
+  Capture cap = WaitForTitleBox(t);
+  Tmux::WaitUntil([&] {
+    std::this_thread::sleep_for(100ms);
+    Capture again = t.Screen();
+    const bool same = again.rows == cap.rows;
+    cap = again;
+    return same;
+  });
+  return cap;
+}
+
 // --- drawing
 
 class ColourTerminal : public E2E, public ::testing::WithParamInterface<const char*> {};
@@ -211,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Terms, PlainLocale, ::testing::Values("xterm-256color",
 TEST_F(E2E, ResizeTo60x20AndBackRestoresTheScreen) {
   Tmux t("resize");
   t.Start(InTerm(kTavcfg, "xterm-256color"));
-  const Capture before = WaitForTitleBox(t);
+  const Capture before = WaitForSettledScreen(t);
 
   t.Resize(60, 20);
   EXPECT_TRUE(Tmux::WaitUntil([&] {
@@ -225,6 +239,27 @@ TEST_F(E2E, ResizeTo60x20AndBackRestoresTheScreen) {
     after = t.Screen();
     return after.rows == before.rows;
   })) << "before:\n" << before.Text() << "after:\n" << after.Text();
+}
+
+TEST_F(E2E, StartedOneRowShortWaitsForTheTerminalToGrow) {
+  // tmux does not honour the request to grow, as many terminals do not: the
+  // program says what it needs until the window is large enough.
+  Tmux t("short");
+  t.Start(InTerm(kTavcfg, "xterm-256color"), 80, 24);
+  EXPECT_TRUE(t.WaitForText("has 80x24.")) << t.Text();
+  EXPECT_NE(t.Text().find("needs 80x25"), std::string::npos);
+  t.Resize(80, 25);
+  WaitForTitleBox(t);
+}
+
+TEST_F(E2E, LargerTerminalShowsTheScreenAtTheTopLeft) {
+  Tmux t("large");
+  t.Start(InTerm(kTavcfg, "xterm-256color"), 100, 30);
+  const Capture cap = WaitForTitleBox(t);
+  EXPECT_EQ(cap.at(1, 1).bg, kCyan);
+  EXPECT_EQ(cap.at(25, 80).bg, kCyan);
+  EXPECT_EQ(cap.at(1, 81).bg, -1) << "nothing is drawn beyond column 80";
+  EXPECT_EQ(cap.at(26, 1).bg, -1) << "nothing is drawn below row 25";
 }
 
 // --- keys and mouse
@@ -357,7 +392,7 @@ TEST_P(WaysOut, TerminalRestored) {
   TempDir dir;
   Tmux t(std::string("out-") + w.name);
   // The shell outlives a Ctrl-C to report what the program left behind.
-  const std::string script = "trap : INT; stty -g > " + Quote(dir.File("before")) + "; " +
+  const std::string script = "trap : INT; ulimit -c 0; stty -g > " + Quote(dir.File("before")) + "; " +
                              InTerm(kTavcfg, "xterm-256color") + "; echo $? > " +
                              Quote(dir.File("status")) + "; stty -g > " + Quote(dir.File("after")) +
                              "; exec sleep 600";
@@ -395,7 +430,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, WaysOut,
                          ::testing::Values(WayOut{"escape", "Escape", 0, 0, true},
                                            WayOut{"ctrl_c", "C-c", 0, 128 + SIGINT, false},
                                            WayOut{"sigterm", "", SIGTERM, 128 + SIGTERM, false},
-                                           WayOut{"sighup", "", SIGHUP, 128 + SIGHUP, false}),
+                                           WayOut{"sighup", "", SIGHUP, 128 + SIGHUP, false},
+                                           WayOut{"crash", "", SIGSEGV, 128 + SIGSEGV, false}),
                          [](const ::testing::TestParamInfo<WayOut>& p) { return std::string(p.param.name); });
 
 TEST_F(E2E, CtrlZSuspendsAndTheFormComesBack) {
@@ -404,7 +440,7 @@ TEST_F(E2E, CtrlZSuspendsAndTheFormComesBack) {
   ASSERT_TRUE(t.WaitForText("$")) << t.Text();
   t.Literal(InTerm(kTavcfg, "xterm-256color"));
   t.Keys("Enter");
-  const Capture before = WaitForTitleBox(t);
+  const Capture before = WaitForSettledScreen(t);
 
   t.Keys("C-z");
   ASSERT_TRUE(t.WaitForText("Stopped")) << t.Text();
