@@ -66,7 +66,6 @@ TerminalBackend::~TerminalBackend() { Leave(); }
 int TerminalBackend::endSignal() const { return termsig::EndSignal(); }
 
 void TerminalBackend::Enter(Console& console) {
-  console_ = &console;
   if (tcgetattr(in_, &saved_) != 0) throw TerminalError("cannot read the terminal's modes");
   restore_.clear();
   if (mouseButtons_ > 0) restore_ += kMouseOff;
@@ -75,7 +74,7 @@ void TerminalBackend::Enter(Console& console) {
   termsig::Install(in_, out_, saved_, restore_);
   TakeTerminal();
   console.mouse().Install(mouseButtons_);
-  GrowIfSmall(console);
+  GrowIfSmall();
   CheckSize(console);
 }
 
@@ -201,7 +200,7 @@ void TerminalBackend::CheckSize(Console& console) {
   Flush();
 }
 
-void TerminalBackend::GrowIfSmall(Console& console) {
+void TerminalBackend::GrowIfSmall() {
   winsize ws{};
   if (ioctl(out_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0) return;
   if (ws.ws_row >= Screen::kRows && ws.ws_col >= Screen::kCols) return;
@@ -222,7 +221,6 @@ void TerminalBackend::GrowIfSmall(Console& console) {
       }
     }
   }
-  (void)console;
 }
 
 void TerminalBackend::Present(Console& console) {

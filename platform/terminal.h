@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,7 +64,8 @@ class TerminalBackend : public Backend {
   void Suspend(Console& console);
   // Reads the terminal's size and shows the form or the too-small message.
   void CheckSize(Console& console);
-  void GrowIfSmall(Console& console);
+  // Asks a terminal smaller than 80x25 to grow and waits briefly for it.
+  void GrowIfSmall();
   void Present(Console& console);
   // Reads what the terminal has sent (waiting at most `waitMs`, 0 not at
   // all) and hands it to the console; true when something was handed over.
@@ -90,7 +90,6 @@ class TerminalBackend : public Backend {
   std::uint64_t shownVersion_ = ~std::uint64_t{0};
   int shownRow_ = 0, shownCol_ = 0;
   bool shownVisible_ = false;
-  Console* console_ = nullptr;
 };
 
 }  // namespace tav

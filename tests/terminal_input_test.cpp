@@ -176,6 +176,10 @@ const std::vector<Case>& Cases() {
       {"unknown ss3", E + "Ozx", {Ch('x')}},
       {"huge param", E + "[" + std::string(200, '9') + "~x", {Ch('x')}},
       {"huge number", E + "[99999999999A" + "x", {Ch('x')}},
+      // Overlong sequences broken off: the same whether read at once or in pieces.
+      {"overlong, broken after intermediate", E + "[" + std::string(40, '1') + " 1~x",
+       {Ch('1'), Ch('~'), Ch('x')}},
+      {"overlong rxvt dollar", E + "[" + std::string(40, '1') + "$x", {}},
   };
   return kCases;
 }
