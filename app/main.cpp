@@ -1,8 +1,54 @@
+// The program in a terminal: takes the terminal over, runs the program on a
+// console presented there, and gives the terminal back on every way out.
+#include <unistd.h>
+
+#include <clocale>
 #include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
 
 #include "app/program.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/terminal.h"
 
 int main() {
-  std::fputs("tavcfg: the terminal backend is not built yet.\n", stderr);
-  return 1;
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+    std::fputs("tavcfg: needs a terminal: standard input and output must be a terminal\n", stderr);
+    return 1;
+  }
+  std::setlocale(LC_CTYPE, "");
+
+  std::unique_ptr<tav::TerminalBackend> terminal;
+  try {
+    terminal = std::make_unique<tav::TerminalBackend>(STDIN_FILENO, STDOUT_FILENO);
+  } catch (const tav::TerminalError& e) {
+    std::fprintf(stderr, "tavcfg: %s\n", e.what());
+    return 1;
+  }
+
+  tav::Console console(*terminal);
+  tav::ConsoleScope scope(console);
+  int status = 0;
+  bool showScreen = true;
+  std::string failure;
+  try {
+    terminal->Enter(console);
+    tav::RunProgram();
+  } catch (const tav::ProgramEnd& end) {
+    status = end.status;
+    showScreen = end.showScreen;
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "unexpected failure";
+  }
+  terminal->Leave();
+  if (!failure.empty()) {
+    std::fprintf(stderr, "tavcfg: %s\n", failure.c_str());
+    return 1;
+  }
+  if (showScreen) terminal->PrintOnShell(console.screen());
+  return status;
 }

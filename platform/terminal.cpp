@@ -1,0 +1,339 @@
+#include "platform/terminal.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/screen.h"
+#include "platform/terminal_signals.h"
+
+namespace tav {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Presenting and looking for input at dispatch points: about 60 times a second.
+constexpr auto kTick = 16ms;
+// How long a growing box's step stays on screen.
+constexpr int kBoxStepMs = 12;
+// How long the terminal may take to answer the request to grow to 80x25.
+constexpr int kGrowWaitMs = 300;
+
+// Press, release and motion reports, SGR encoding (the older one as fallback).
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+
+bool LocaleIsUtf8() {
+  const char* set = nl_langinfo(CODESET);
+  return set != nullptr && (std::strcmp(set, "UTF-8") == 0 || std::strcmp(set, "utf8") == 0);
+}
+
+int Millis(std::chrono::steady_clock::duration d) {
+  return static_cast<int>(std::max<long long>(
+      0, std::chrono::duration_cast<std::chrono::milliseconds>(d + 999us).count()));
+}
+
+// The driver's button for the terminal's: left 0, right 1; the middle has none.
+int DriverButton(int terminalButton) {
+  return terminalButton == 0 ? 0 : terminalButton == 2 ? 1 : -1;
+}
+
+}  // namespace
+
+TerminalBackend::TerminalBackend(int inFd, int outFd)
+    : in_(inFd),
+      out_(outFd),
+      info_(LoadTermInfo(outFd, LocaleIsUtf8())),
+      presenter_(info_.caps),
+      decoder_(info_.caps.utf8) {
+  for (const auto& [sequence, key] : info_.keys) decoder_.AddKeyString(sequence, key);
+  std::error_code ec;
+  mouseButtons_ = MouseButtonsFor(info_.name, info_.hasMouseKey,
+                                  std::filesystem::exists("/dev/gpmctl", ec));
+}
+
+TerminalBackend::~TerminalBackend() { Leave(); }
+
+int TerminalBackend::endSignal() const { return termsig::EndSignal(); }
+
+void TerminalBackend::Enter(Console& console) {
+  if (tcgetattr(in_, &saved_) != 0) throw TerminalError("cannot read the terminal's modes");
+  restore_.clear();
+  if (mouseButtons_ > 0) restore_ += kMouseOff;
+  restore_ += info_.caps.acsOff + info_.caps.reset + info_.caps.showCursor + info_.marginsOn +
+              info_.keypadOff + info_.exitAltScreen;
+  termsig::Install(in_, out_, saved_, restore_);
+  TakeTerminal();
+  console.mouse().Install(mouseButtons_);
+  GrowIfSmall();
+  CheckSize(console);
+}
+
+void TerminalBackend::TakeTerminal() {
+  termios raw = saved_;
+  // Keys arrive one by one and unechoed; the terminal's own signal keys
+  // (Ctrl-C, Ctrl-Z) stay, and so do Ctrl-S and Ctrl-Q as plain keys.
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(in_, TCSANOW, &raw);
+  active_ = true;
+  Write(info_.enterAltScreen);
+  Write(info_.enableAcs);
+  Write(info_.keypadOn);
+  Write(info_.marginsOff);
+  Write(info_.caps.hideCursor);
+  if (mouseButtons_ > 0) Write(kMouseOn);
+  Flush();
+  presenter_.Invalidate();
+  shownVersion_ = ~std::uint64_t{0};
+}
+
+void TerminalBackend::ReleaseTerminal() {
+  if (!active_) return;
+  active_ = false;
+  Write(restore_);
+  Flush();
+  tcdrain(out_);
+  if (mouseButtons_ > 0) {
+    // Reports already on their way are read and dropped, so that none
+    // reaches the shell.
+    char buf[256];
+    for (int i = 0; i < 20; ++i) {
+      pollfd p{in_, POLLIN, 0};
+      if (poll(&p, 1, 30) <= 0 || read(in_, buf, sizeof buf) <= 0) break;
+    }
+  }
+  std::vector<TermInput> dropped;
+  decoder_.Flush(dropped);
+  tcsetattr(in_, TCSAFLUSH, &saved_);
+}
+
+void TerminalBackend::Leave() {
+  if (!active_) return;
+  ReleaseTerminal();
+  termsig::Uninstall();
+}
+
+void TerminalBackend::PrintOnShell(const Screen& screen) {
+  Write(presenter_.RowsForShell(screen));
+  Flush();
+}
+
+void TerminalBackend::Write(std::string_view bytes) { outBuf_.append(bytes); }
+
+void TerminalBackend::Flush() {
+  std::size_t done = 0;
+  while (done < outBuf_.size()) {
+    const ssize_t n = write(out_, outBuf_.data() + done, outBuf_.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // the terminal is gone: nothing more can be shown
+    }
+  }
+  outBuf_.clear();
+}
+
+void TerminalBackend::HandleSignals(Console& console) {
+  if (!termsig::Pending()) return;
+  termsig::ClearPending();
+  termsig::DrainWake();
+  if (const int sig = termsig::EndSignal()) throw ProgramEnd{128 + sig, false};
+  if (termsig::TakeSuspend()) Suspend(console);
+  if (termsig::TakeContinue() && active_) {
+    // Stopped and continued from outside: the terminal may have been used meanwhile.
+    TakeTerminal();
+    CheckSize(console);
+  }
+  if (termsig::TakeResize()) CheckSize(console);
+}
+
+void TerminalBackend::Suspend(Console& console) {
+  ReleaseTerminal();
+  termsig::StopSelf();
+  // Continued: the shell may have changed the modes meanwhile; keep those.
+  termsig::TakeContinue();
+  tcgetattr(in_, &saved_);
+  termsig::Install(in_, out_, saved_, restore_);
+  TakeTerminal();
+  CheckSize(console);
+}
+
+void TerminalBackend::CheckSize(Console& console) {
+  winsize ws{};
+  if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    rows_ = ws.ws_row;
+    cols_ = ws.ws_col;
+  } else {
+    rows_ = Screen::kRows;  // a terminal that does not tell: take it at its word
+    cols_ = Screen::kCols;
+  }
+  presenter_.SetSkipLastCell(info_.autoMargins && !info_.eatNewline && info_.marginsOff.empty() &&
+                             rows_ == Screen::kRows && cols_ == Screen::kCols);
+  presenter_.Invalidate();
+  shownVersion_ = ~std::uint64_t{0};
+  tooSmall_ = rows_ < Screen::kRows || cols_ < Screen::kCols;
+  if (!tooSmall_) {
+    Present(console);
+    return;
+  }
+  const TermCaps& c = info_.caps;
+  Write(c.acsOff + c.reset + c.clear + c.hideCursor);
+  const auto lines = TooSmallMessage(rows_, cols_);
+  for (int i = 0; i < static_cast<int>(lines.size()) && i < rows_; ++i) {
+    Write(c.moveTo(i, 0));
+    Write(lines[i].substr(0, static_cast<std::size_t>(cols_)));
+  }
+  Flush();
+}
+
+void TerminalBackend::GrowIfSmall() {
+  winsize ws{};
+  if (ioctl(out_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0) return;
+  if (ws.ws_row >= Screen::kRows && ws.ws_col >= Screen::kCols) return;
+  // xterm's window operation: resize to so many rows and columns.
+  Write("\x1b[8;" + std::to_string(std::max<int>(ws.ws_row, Screen::kRows)) + ";" +
+        std::to_string(std::max<int>(ws.ws_col, Screen::kCols)) + "t");
+  Flush();
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kGrowWaitMs);
+  for (;;) {
+    const int wait = Millis(deadline - Clock::now());
+    if (wait <= 0) break;
+    pollfd p{termsig::WakeFd(), POLLIN, 0};
+    if (poll(&p, 1, wait) > 0) {
+      termsig::DrainWake();  // the notes stay for HandleSignals
+      if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_row >= Screen::kRows &&
+          ws.ws_col >= Screen::kCols) {
+        break;
+      }
+    }
+  }
+}
+
+void TerminalBackend::Present(Console& console) {
+  if (tooSmall_ || !active_) return;
+  const Screen& screen = console.screen();
+  if (screen.version() == shownVersion_ && console.cursorRow() == shownRow_ &&
+      console.cursorCol() == shownCol_ && console.cursorVisible() == shownVisible_) {
+    return;
+  }
+  Write(presenter_.Update(screen, console.cursorRow(), console.cursorCol(), console.cursorVisible()));
+  Flush();
+  shownVersion_ = screen.version();
+  shownRow_ = console.cursorRow();
+  shownCol_ = console.cursorCol();
+  shownVisible_ = console.cursorVisible();
+}
+
+bool TerminalBackend::Deliver(Console& console) {
+  if (events_.empty()) return false;
+  bool any = false;
+  MouseDriver& mouse = console.mouse();
+  for (const TermInput& e : events_) {
+    if (const auto* key = std::get_if<PcKey>(&e)) {
+      console.PushKey(*key);
+      any = true;
+      continue;
+    }
+    const auto& m = std::get<TermMouse>(e);
+    // While the form is not shown a click would hit what the user cannot see.
+    if (tooSmall_ || !mouse.installed()) continue;
+    mouse.MoveTo(m.col * 8, m.row * 8);
+    const int button = DriverButton(m.button);
+    if (m.kind == TermMouse::Kind::kPress && button >= 0) {
+      mouse.Press(button);
+    } else if (m.kind == TermMouse::Kind::kRelease) {
+      if (button >= 0) {
+        mouse.Release(button);
+      } else if (m.button < 0) {
+        mouse.Release(0);
+        mouse.Release(1);
+      }
+    }
+    any = true;
+  }
+  events_.clear();
+  return any;
+}
+
+bool TerminalBackend::ResolvePending(Console& console, Clock::time_point now) {
+  if (!decoder_.pending()) return false;
+  if (now - lastByte_ < std::chrono::milliseconds(decoder_.pendingWaitMs())) return false;
+  decoder_.Flush(events_);
+  return Deliver(console);
+}
+
+bool TerminalBackend::ReadInput(Console& console, int waitMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    auto now = Clock::now();
+    int wait = Millis(deadline - now);
+    if (decoder_.pending()) {
+      wait = std::min(wait, Millis(lastByte_ + std::chrono::milliseconds(decoder_.pendingWaitMs()) - now));
+    }
+    pollfd fds[2] = {{in_, POLLIN, 0}, {termsig::WakeFd(), POLLIN, 0}};
+    const int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, wait);
+    if (n > 0 && (fds[1].revents & POLLIN)) HandleSignals(console);
+    if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      char buf[4096];
+      const ssize_t r = read(in_, buf, sizeof buf);
+      if (r > 0) {
+        lastByte_ = Clock::now();
+        decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(r)), events_);
+      } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
+        // The terminal has gone away: the program ends as on a hang-up.
+        throw ProgramEnd{128 + SIGHUP, false};
+      }
+    }
+    bool got = Deliver(console);
+    if (ResolvePending(console, Clock::now())) got = true;
+    if (got || waitMs <= 0 || Clock::now() >= deadline) return got;
+  }
+}
+
+void TerminalBackend::AtDispatchPoint(Console& console) {
+  HandleSignals(console);
+  const auto now = Clock::now();
+  if (now - lastTick_ < kTick) return;
+  lastTick_ = now;
+  ReadInput(console, 0);
+  Present(console);
+}
+
+void TerminalBackend::PollInput(Console& console) {
+  HandleSignals(console);
+  ReadInput(console, 0);
+}
+
+void TerminalBackend::WaitInput(Console& console, int timeoutMs) {
+  HandleSignals(console);
+  Present(console);
+  ReadInput(console, timeoutMs);
+}
+
+void TerminalBackend::Beep() {
+  Write(info_.bellString);
+  Flush();
+}
+
+void TerminalBackend::PaceBoxStep(Console& console) {
+  HandleSignals(console);
+  Present(console);
+  pollfd p{termsig::WakeFd(), POLLIN, 0};
+  poll(&p, p.fd >= 0 ? 1 : 0, kBoxStepMs);
+}
+
+}  // namespace tav

@@ -1,0 +1,95 @@
+// The real console backend: the program in a terminal. It presents the
+// screen cells on the terminal's alternate screen, decodes the terminal's
+// input into PC keys and mouse events, waits in poll() when the program is
+// idle, and turns signals, resizes and suspends into what the program sees.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/terminal_caps.h"
+#include "platform/terminal_input.h"
+#include "platform/terminal_present.h"
+
+namespace tav {
+
+class Console;
+
+class TerminalBackend : public Backend {
+ public:
+  // Reads the terminal's description; throws TerminalError when the terminal
+  // cannot run the program. Nothing is sent to the terminal yet.
+  TerminalBackend(int inFd = 0, int outFd = 1);
+  ~TerminalBackend() override;
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+  // Takes over the terminal for `console`: input modes, the alternate
+  // screen, mouse reporting and the signal handlers; installs the mouse into
+  // the console's driver. Asks a terminal smaller than 80x25 to grow.
+  void Enter(Console& console);
+  // Gives the terminal back as it was found: modes, cursor, mouse reporting
+  // off (and what the terminal still sends of it drained). Safe to repeat.
+  void Leave();
+  // After Leave: the screen's rows on the normal screen, for the user to read.
+  void PrintOnShell(const Screen& screen);
+
+  int mouseButtons() const { return mouseButtons_; }
+  // The ending signal that came while the terminal was taken (0 for none).
+  int endSignal() const;
+
+  // --- Backend
+  void AtDispatchPoint(Console& console) override;
+  void PollInput(Console& console) override;
+  void WaitInput(Console& console, int timeoutMs) override;
+  void Beep() override;
+  bool IsColor() const override { return info_.caps.colors >= 8; }
+  void PaceBoxStep(Console& console) override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void TakeTerminal();
+  void ReleaseTerminal();
+  void Write(std::string_view bytes);
+  void Flush();
+  // Signals noted since the last look: an ending one ends the program here.
+  void HandleSignals(Console& console);
+  void Suspend(Console& console);
+  // Reads the terminal's size and shows the form or the too-small message.
+  void CheckSize(Console& console);
+  // Asks a terminal smaller than 80x25 to grow and waits briefly for it.
+  void GrowIfSmall();
+  void Present(Console& console);
+  // Reads what the terminal has sent (waiting at most `waitMs`, 0 not at
+  // all) and hands it to the console; true when something was handed over.
+  bool ReadInput(Console& console, int waitMs);
+  bool ResolvePending(Console& console, Clock::time_point now);
+  bool Deliver(Console& console);
+
+  int in_, out_;
+  TermInfo info_;
+  Presenter presenter_;
+  InputDecoder decoder_;
+  termios saved_{};
+  bool active_ = false;
+  int mouseButtons_ = 0;
+  int rows_ = 0, cols_ = 0;
+  bool tooSmall_ = false;
+  std::string restore_;  // what gives the terminal back
+  std::string outBuf_;
+  std::vector<TermInput> events_;
+  Clock::time_point lastTick_{};
+  Clock::time_point lastByte_{};
+  std::uint64_t shownVersion_ = ~std::uint64_t{0};
+  int shownRow_ = 0, shownCol_ = 0;
+  bool shownVisible_ = false;
+};
+
+}  // namespace tav

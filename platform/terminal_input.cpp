@@ -1,0 +1,422 @@
+#include "platform/terminal_input.h"
+
+#include <array>
+#include <optional>
+
+#include "platform/cp437.h"
+
+namespace tav {
+namespace {
+
+constexpr char kEsc = '\x1b';
+
+std::uint8_t Byte(std::string_view s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
+
+// The BIOS scan code of Alt with an ordinary key, 0 when the PC has none.
+std::uint8_t AltScan(std::uint8_t c) {
+  if (std::uint8_t letter = AltLetterScan(static_cast<char>(c))) return letter;
+  if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(120 + (c - '1'));
+  switch (c) {
+    case '0': return 129;
+    case '-': return 130;
+    case '=': return 131;
+    case '[': return 26;
+    case ']': return 27;
+    case ';': return 39;
+    case '\'': return 40;
+    case '`': return 41;
+    case '\\': return 43;
+    case ',': return 51;
+    case '.': return 52;
+    case '/': return 53;
+    default: return 0;
+  }
+}
+
+void EmitAlt(std::uint8_t c, std::vector<TermInput>& out) {
+  if (std::uint8_t sc = AltScan(c)) out.emplace_back(PcKey::Extended(sc, shift::kAlt));
+}
+
+// The 8-bit meta form: Alt with the byte's low seven bits.
+void EmitMeta(std::uint8_t b, std::vector<TermInput>& out) {
+  const auto c = static_cast<std::uint8_t>(b & 0x7F);
+  if (c >= 0x20 && c < 0x7F) EmitAlt(c, out);
+}
+
+// xterm's modifier parameter (1 + shift 1, alt 2, ctrl 4, meta 8) as BIOS shift flags.
+std::uint8_t ModifierFlags(int param) {
+  if (param < 2) return 0;
+  const int m = param - 1;
+  std::uint8_t flags = 0;
+  if (m & 1) flags |= shift::kShift;
+  if (m & (2 | 8)) flags |= shift::kAlt;
+  if (m & 4) flags |= shift::kCtrl;
+  return flags;
+}
+
+// Keys named by a final letter (CSI or SS3): arrows, Home, End, F1-F4.
+std::uint8_t LetterKeyScan(char final) {
+  switch (final) {
+    case 'A': return scan::kUp;
+    case 'B': return scan::kDown;
+    case 'C': return scan::kRight;
+    case 'D': return scan::kLeft;
+    case 'H': return scan::kHome;
+    case 'F': return scan::kEnd;
+    case 'P': return scan::kF1;
+    case 'Q': return scan::kF1 + 1;
+    case 'R': return scan::kF1 + 2;
+    case 'S': return scan::kF1 + 3;
+    default: return 0;
+  }
+}
+
+// The rxvt forms of shifted (CSI) and controlled (SS3) arrows.
+std::uint8_t LowerArrowScan(char final) {
+  switch (final) {
+    case 'a': return scan::kUp;
+    case 'b': return scan::kDown;
+    case 'c': return scan::kRight;
+    case 'd': return scan::kLeft;
+    default: return 0;
+  }
+}
+
+// Keys of the form CSI n ~ (and rxvt's $ ^ @ endings).
+std::uint8_t TildeKeyScan(int n) {
+  switch (n) {
+    case 1: case 7: return scan::kHome;
+    case 2: return scan::kIns;
+    case 3: return scan::kDel;
+    case 4: case 8: return scan::kEnd;
+    case 5: return scan::kPgUp;
+    case 6: return scan::kPgDn;
+    case 11: case 12: case 13: case 14: case 15:
+      return static_cast<std::uint8_t>(scan::kF1 + (n - 11));
+    case 17: case 18: case 19: case 20: case 21:
+      return static_cast<std::uint8_t>(scan::kF1 + 5 + (n - 17));
+    case 23: return scan::kF11;
+    case 24: return scan::kF12;
+    default: return 0;
+  }
+}
+
+// Numbers of a parameter string "1;2;3" (an empty field is -1). Nothing when
+// a number is absurdly long or the string holds other bytes.
+std::optional<std::vector<int>> Params(std::string_view p) {
+  std::vector<int> values{-1};
+  for (char ch : p) {
+    if (ch == ';') {
+      values.push_back(-1);
+    } else if (ch >= '0' && ch <= '9') {
+      int& v = values.back();
+      if (v < 0) v = 0;
+      if (v > 100000) return std::nullopt;
+      v = v * 10 + (ch - '0');
+    } else {
+      return std::nullopt;
+    }
+  }
+  return values;
+}
+
+void EmitMouse(int code, int x, int y, bool release, std::vector<TermInput>& out) {
+  if (x < 1 || y < 1 || code < 0) return;  // outside what the terminal can report
+  TermMouse m;
+  m.col = x - 1;
+  m.row = y - 1;
+  const int low = code & 3;
+  if (code & 64) {
+    m.kind = TermMouse::Kind::kWheel;
+    m.button = low;
+  } else if (release) {
+    m.kind = TermMouse::Kind::kRelease;
+    m.button = low;
+  } else if (code & 32) {
+    m.kind = TermMouse::Kind::kMove;
+    m.button = low == 3 ? -1 : low;
+  } else if (low == 3) {  // the older encoding: a release of whichever button
+    m.kind = TermMouse::Kind::kRelease;
+    m.button = -1;
+  } else {
+    m.kind = TermMouse::Kind::kPress;
+    m.button = low;
+  }
+  out.emplace_back(m);
+}
+
+}  // namespace
+
+void InputDecoder::AddKeyString(const std::string& sequence, PcKey key) {
+  if (sequence.size() < 2 || sequence[0] != kEsc || sequence.size() > kMaxSequence) return;
+  keyStrings_[sequence] = key;
+}
+
+bool InputDecoder::LookUpKeyString(std::string_view seq, std::uint8_t mods,
+                                   std::vector<TermInput>& out) const {
+  auto it = keyStrings_.find(seq);
+  if (it == keyStrings_.end()) return false;
+  PcKey key = it->second;
+  if (key.extended()) key.flags |= mods;
+  out.emplace_back(key);
+  return true;
+}
+
+int InputDecoder::pendingWaitMs() const {
+  if (!pending()) return 0;
+  if (buf_ == "\x1b" || buf_ == "\x1bO" || buf_ == "\x1b\x1b") return kEscWaitMs;
+  return kSequenceWaitMs;
+}
+
+void InputDecoder::Feed(std::string_view bytes, std::vector<TermInput>& out) {
+  buf_.append(bytes);
+  Run(false, out);
+}
+
+void InputDecoder::Flush(std::vector<TermInput>& out) {
+  Run(true, out);
+  skipping_ = 0;
+}
+
+void InputDecoder::Run(bool final, std::vector<TermInput>& out) {
+  std::size_t pos = 0;
+  while (pos < buf_.size()) {
+    std::string_view s(buf_);
+    s.remove_prefix(pos);
+    if (skipping_ != 0) {
+      const std::uint8_t b = Byte(s, 0);
+      if (b >= 0x20 && b <= 0x2F) {  // intermediates
+        skipping_ = 2;
+        ++pos;
+        continue;
+      }
+      if (b >= 0x30 && b <= 0x3F && skipping_ == 1) {  // still parameters
+        ++pos;
+        continue;
+      }
+      skipping_ = 0;
+      if (b >= 0x40 && b <= 0x7E) {  // the final byte ends it
+        ++pos;
+        continue;
+      }
+    }
+    const std::size_t used = DecodeOne(s, final, out);
+    if (used == 0) break;
+    pos += used;
+  }
+  buf_.erase(0, pos);
+}
+
+std::size_t InputDecoder::DecodeOne(std::string_view s, bool final, std::vector<TermInput>& out) {
+  const std::uint8_t b = Byte(s, 0);
+  if (b == 0x1B) return DecodeEscape(s, final, out);
+  if (b == 0x7F || b == 0x08) {
+    out.emplace_back(PcKey::Char(8));  // Backspace, whichever the terminal sends
+  } else if (b == 0) {
+    out.emplace_back(PcKey::Extended(3));  // Ctrl-@, as the BIOS reports it
+  } else if (b < 0x80) {
+    out.emplace_back(PcKey::Char(b));
+  } else if (utf8_) {
+    return DecodeUtf8(s, final, out);
+  } else {
+    EmitMeta(b, out);
+  }
+  return 1;
+}
+
+std::size_t InputDecoder::DecodeEscape(std::string_view s, bool final,
+                                       std::vector<TermInput>& out) {
+  if (s.size() < 2) {
+    if (!final) return 0;
+    out.emplace_back(PcKey::Char(27));
+    return 1;
+  }
+  const std::uint8_t c = Byte(s, 1);
+  if (c == '[') return DecodeCsi(s, 2, 0, final, out);
+  if (c == 'O') return DecodeSs3(s, 2, 0, final, out);
+  if (c == 0x1B) {
+    // ESC ESC [ ... and ESC ESC O ...: a key with Alt held (rxvt and others).
+    if (s.size() < 3) {
+      if (!final) return 0;
+    } else if (s[2] == '[' || s[2] == 'O') {
+      std::string_view rest = s.substr(1);
+      std::size_t used = s[2] == '[' ? DecodeCsi(rest, 2, shift::kAlt, final, out)
+                                     : DecodeSs3(rest, 2, shift::kAlt, final, out);
+      return used == 0 ? 0 : used + 1;
+    }
+    out.emplace_back(PcKey::Char(27));  // the first of two ESC presses
+    return 1;
+  }
+  if (LookUpKeyString(s.substr(0, 2), 0, out)) return 2;
+  if (c >= 0x20 && c < 0x7F) {
+    EmitAlt(c, out);
+    return 2;
+  }
+  if (c == 0x7F || c == 0x08) {
+    out.emplace_back(PcKey::Extended(14, shift::kAlt));  // Alt-Backspace
+    return 2;
+  }
+  // ESC before a control character or a non-ASCII byte: a lone ESC.
+  out.emplace_back(PcKey::Char(27));
+  return 1;
+}
+
+std::size_t InputDecoder::DecodeCsi(std::string_view s, std::size_t start, std::uint8_t mods,
+                                    bool final, std::vector<TermInput>& out) {
+  std::size_t i = start;
+  if (i >= s.size()) return final ? s.size() : 0;
+  // The Linux console's F1-F5: ESC [ [ A .. ESC [ [ E.
+  if (s[i] == '[') {
+    if (i + 1 >= s.size()) return final ? s.size() : 0;
+    const char f = s[i + 1];
+    if (LookUpKeyString(s.substr(0, i + 2), mods, out)) return i + 2;
+    if (f >= 'A' && f <= 'E') out.emplace_back(PcKey::Extended(static_cast<std::uint8_t>(scan::kF1 + (f - 'A')), mods));
+    return i + 2;
+  }
+  // The older mouse encoding: ESC [ M and three bytes (button, column, row, each + 32).
+  if (s[i] == 'M' && i == start) {
+    if (i + 3 >= s.size()) return final ? s.size() : 0;
+    EmitMouse(Byte(s, i + 1) - 32, Byte(s, i + 2) - 32, Byte(s, i + 3) - 32, false, out);
+    return i + 4;
+  }
+  // Parameters 0x30-0x3F, intermediates 0x20-0x2F, then a final byte 0x40-0x7E.
+  while (i < s.size() && Byte(s, i) >= 0x30 && Byte(s, i) <= 0x3F) ++i;
+  const std::size_t paramsEnd = i;
+  // rxvt ends its shifted keys with "$" (ESC [ 2 $), which is otherwise an
+  // intermediate byte; no key the terminal sends uses it as one.
+  if (i < s.size() && s[i] == '$' && i > start && s[start] >= '0' && s[start] <= '9' &&
+      i < kMaxSequence) {
+    const std::size_t end = i + 1;
+    if (LookUpKeyString(s.substr(0, end), mods, out)) return end;
+    const auto params = Params(s.substr(start, i - start));
+    if (params && params->size() == 1) {
+      if (std::uint8_t sc = TildeKeyScan(params->front())) {
+        out.emplace_back(PcKey::Extended(sc, static_cast<std::uint8_t>(mods | shift::kShift)));
+      }
+    }
+    return end;
+  }
+  while (i < s.size() && Byte(s, i) >= 0x20 && Byte(s, i) <= 0x2F) ++i;
+  if (i >= s.size()) {
+    if (final) return s.size();
+    if (s.size() > kMaxSequence) {
+      skipping_ = i > paramsEnd ? 2 : 1;  // far too long for a key: drop it up to its end
+      return s.size();
+    }
+    return 0;
+  }
+  const std::uint8_t fb = Byte(s, i);
+  if (fb < 0x40 || fb > 0x7E) return i;  // broken off: drop what came so far
+  const std::size_t end = i + 1;
+  if (end > kMaxSequence) return end;
+  if (LookUpKeyString(s.substr(0, end), mods, out)) return end;
+  if (paramsEnd != i) return end;  // intermediates: no key uses them
+
+  std::string_view p = s.substr(start, paramsEnd - start);
+  const char prefix = !p.empty() && (p[0] == '<' || p[0] == '=' || p[0] == '>' || p[0] == '?') ? p[0] : 0;
+  if (prefix) p.remove_prefix(1);
+  const auto params = Params(p);
+  if (!params) return end;
+  const std::vector<int>& v = *params;
+  const char f = static_cast<char>(fb);
+
+  if (prefix == '<') {  // SGR mouse: ESC [ < button ; column ; row M (m: release)
+    if ((f == 'M' || f == 'm') && v.size() == 3) EmitMouse(v[0], v[1], v[2], f == 'm', out);
+    return end;
+  }
+  if (prefix) return end;
+  if (f == 'M' && v.size() == 3) {  // urxvt's decimal mouse form
+    EmitMouse(v[0] - 32, v[1], v[2], false, out);
+    return end;
+  }
+  const std::uint8_t flags = static_cast<std::uint8_t>(mods | (v.size() >= 2 ? ModifierFlags(v[1]) : 0));
+  if (std::uint8_t sc = LetterKeyScan(f)) {
+    out.emplace_back(PcKey::Extended(sc, flags));
+  } else if (f == 'Z') {
+    out.emplace_back(PcKey::Extended(scan::kShiftTab, static_cast<std::uint8_t>(shift::kShift | mods)));
+  } else if (std::uint8_t arrow = LowerArrowScan(f)) {
+    out.emplace_back(PcKey::Extended(arrow, static_cast<std::uint8_t>(shift::kShift | mods)));
+  } else if (f == '~' || f == '^' || f == '@') {
+    if (std::uint8_t tilde = TildeKeyScan(v[0])) {
+      std::uint8_t fl = flags;
+      if (f == '^') fl |= shift::kCtrl;
+      if (f == '@') fl |= shift::kShift | shift::kCtrl;
+      out.emplace_back(PcKey::Extended(tilde, fl));
+    }
+  }
+  return end;  // anything else is no key: swallowed
+}
+
+std::size_t InputDecoder::DecodeSs3(std::string_view s, std::size_t start, std::uint8_t mods,
+                                    bool final, std::vector<TermInput>& out) {
+  std::size_t i = start;
+  if (i >= s.size()) {
+    if (!final) return 0;
+    if (mods == 0) EmitAlt('O', out);  // ESC O alone was Alt-O
+    return s.size();
+  }
+  // Some terminals put a modifier between: ESC O 2 P, ESC O 1;5A.
+  while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';') && i - start < 8) ++i;
+  if (i >= s.size()) return final ? s.size() : 0;
+  const std::uint8_t fb = Byte(s, i);
+  if (fb < 0x40 || fb > 0x7E) {
+    if (i == start) {  // ESC O and then something else: Alt-O was typed
+      if (mods == 0) EmitAlt('O', out);
+      return start;
+    }
+    return i;
+  }
+  const std::size_t end = i + 1;
+  if (LookUpKeyString(s.substr(0, end), mods, out)) return end;
+  const auto params = Params(s.substr(start, i - start));
+  std::uint8_t flags = mods;
+  if (params && !params->empty()) flags |= ModifierFlags(params->back());
+  const char f = static_cast<char>(fb);
+  if (std::uint8_t sc = LetterKeyScan(f)) {
+    out.emplace_back(PcKey::Extended(sc, flags));
+  } else if (std::uint8_t arrow = LowerArrowScan(f)) {
+    out.emplace_back(PcKey::Extended(arrow, static_cast<std::uint8_t>(flags | shift::kCtrl)));
+  } else if (f == 'M') {
+    out.emplace_back(PcKey::Char(13));  // keypad Enter
+  } else if (f == 'X') {
+    out.emplace_back(PcKey::Char('='));
+  } else if (f >= 'j' && f <= 'y') {  // the keypad in application mode
+    static constexpr std::array<char, 16> kPad = {'*', '+', ',', '-', '.', '/', '0', '1',
+                                                  '2', '3', '4', '5', '6', '7', '8', '9'};
+    out.emplace_back(PcKey::Char(static_cast<std::uint8_t>(kPad[f - 'j'])));
+  }
+  return end;
+}
+
+std::size_t InputDecoder::DecodeUtf8(std::string_view s, bool final, std::vector<TermInput>& out) {
+  const std::uint8_t b = Byte(s, 0);
+  const std::size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
+                        : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (len == 0) {  // never the start of a UTF-8 character: the 8-bit meta form
+    EmitMeta(b, out);
+    return 1;
+  }
+  char32_t cp = b & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) {
+    if (k >= s.size()) {
+      if (!final) return 0;
+      EmitMeta(b, out);
+      return 1;
+    }
+    const std::uint8_t c = Byte(s, k);
+    if ((c & 0xC0) != 0x80) {  // broken off: the lead byte alone was meta
+      EmitMeta(b, out);
+      return 1;
+    }
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+  if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return len;
+  // Characters CP437 lacks are dropped, and so are those it has only as the
+  // glyphs of control codes: typing a "←" must not press ESC.
+  const int byte = UnicodeToCp437(cp);
+  if (byte >= 0x20 && byte != 0x7F) out.emplace_back(PcKey::Char(static_cast<std::uint8_t>(byte)));
+  return len;
+}
+
+}  // namespace tav

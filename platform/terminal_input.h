@@ -1,0 +1,83 @@
+// Terminal input decoded into what the PC would report: BIOS keys (an ASCII
+// code, or code 0 with a scan code) and mouse reports in character cells.
+// Pure byte handling, no terminal library: the terminal backend feeds it what
+// it reads, and tests and the fuzzer feed it whatever they like.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/keys.h"
+
+namespace tav {
+
+// One mouse report from the terminal. Cells count from 0.
+struct TermMouse {
+  enum class Kind { kMove, kPress, kRelease, kWheel };
+  Kind kind = Kind::kMove;
+  // The terminal's button numbering: 0 left, 1 middle, 2 right; -1 for a
+  // release that does not say which button (the older encoding).
+  int button = -1;
+  int col = 0;
+  int row = 0;
+  bool operator==(const TermMouse&) const = default;
+};
+
+using TermInput = std::variant<PcKey, TermMouse>;
+
+class InputDecoder {
+ public:
+  // How long a lone ESC (or ESC O, which may be Alt-O) waits for the rest of
+  // a sequence before it counts as typed.
+  static constexpr int kEscWaitMs = 25;
+  // How long the rest of a sequence that has clearly begun may take.
+  static constexpr int kSequenceWaitMs = 100;
+  // Longer control sequences than this are no key: they are skipped whole.
+  static constexpr std::size_t kMaxSequence = 32;
+
+  // `utf8`: typed characters arrive as UTF-8 (else every byte from 128 up is
+  // the 8-bit meta form of Alt).
+  explicit InputDecoder(bool utf8 = true) : utf8_(utf8) {}
+
+  // A key's sequence as the terminal's description gives it; it wins over
+  // the built-in reading of the same bytes. Only sequences that begin with
+  // ESC are taken.
+  void AddKeyString(const std::string& sequence, PcKey key);
+
+  // Decodes `bytes`, appending what they complete to `out`. An unfinished
+  // sequence is kept for the next call or for Flush.
+  void Feed(std::string_view bytes, std::vector<TermInput>& out);
+  // The terminal has gone quiet: whatever is pending is resolved now (a lone
+  // ESC becomes the ESC key, a broken sequence is dropped).
+  void Flush(std::vector<TermInput>& out);
+
+  bool pending() const { return !buf_.empty() || skipping_ != 0; }
+  // How long to wait for more bytes before Flush; 0 when nothing is pending.
+  int pendingWaitMs() const;
+
+ private:
+  // Decodes one item at the start of `s`. Returns the bytes used, or 0 when
+  // `s` may be the beginning of a longer item (never 0 when `final`).
+  std::size_t DecodeOne(std::string_view s, bool final, std::vector<TermInput>& out);
+  std::size_t DecodeEscape(std::string_view s, bool final, std::vector<TermInput>& out);
+  std::size_t DecodeCsi(std::string_view s, std::size_t start, std::uint8_t mods, bool final,
+                        std::vector<TermInput>& out);
+  std::size_t DecodeSs3(std::string_view s, std::size_t start, std::uint8_t mods, bool final,
+                        std::vector<TermInput>& out);
+  std::size_t DecodeUtf8(std::string_view s, bool final, std::vector<TermInput>& out);
+  bool LookUpKeyString(std::string_view seq, std::uint8_t mods, std::vector<TermInput>& out) const;
+  void Run(bool final, std::vector<TermInput>& out);
+
+  bool utf8_;
+  std::string buf_;
+  // Inside an overlong control sequence, bytes are dropped up to its final
+  // byte: 1 while in its parameters, 2 once in its intermediates.
+  int skipping_ = 0;
+  std::map<std::string, PcKey, std::less<>> keyStrings_;
+};
+
+}  // namespace tav

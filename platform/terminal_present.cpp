@@ -1,0 +1,239 @@
+#include "platform/terminal_present.h"
+
+#include <string_view>
+#include <utility>
+
+#include "platform/cp437.h"
+
+namespace tav {
+namespace {
+
+// PC colour order (blue is 1, red is 4) to ANSI order (red is 1, blue is 4).
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Plain ASCII look-alikes of CP437, for terminals that can show nothing else.
+constexpr std::string_view kAsciiLow = " oo****.#o#mfdd*><|!PS_|^v><L-^v";  // 0..31
+constexpr std::string_view kAsciiHigh =
+    "CueaaaaceeeiiiAA"   // 128..143
+    "EaAooouuyOUcLYPf"   // 144..159
+    "aiounNao?--22!<>"   // 160..175
+    "###|++++++|+++++"   // 176..191
+    "++++-++++++++-++"   // 192..207
+    "+++++++++++     "   // 208..223 (blocks: see below)
+    "aBGpSsmtFTOd8fen"   // 224..239
+    "=+><()/~o..vn2# ";  // 240..255
+static_assert(kAsciiLow.size() == 32 && kAsciiHigh.size() == 128);
+
+// The VT100 line-drawing character that stands for a CP437 character, 0 for none.
+char AcsFor(std::uint8_t ch) {
+  switch (ch) {
+    case 179: case 186: return 'x';
+    case 196: case 205: return 'q';
+    case 218: case 201: case 214: case 213: return 'l';
+    case 191: case 187: case 183: case 184: return 'k';
+    case 192: case 200: case 211: case 212: return 'm';
+    case 217: case 188: case 189: case 190: return 'j';
+    case 195: case 204: case 199: case 198: return 't';
+    case 180: case 185: case 182: case 181: return 'u';
+    case 193: case 202: case 208: case 207: return 'v';
+    case 194: case 203: case 210: case 209: return 'w';
+    case 197: case 206: case 215: case 216: return 'n';
+    case 176: case 177: case 178: return 'a';
+    case 248: return 'f';
+    case 241: return 'g';
+    case 243: return 'y';
+    case 242: return 'z';
+    case 227: return '{';
+    case 156: return '}';
+    case 249: case 250: case 7: return '~';
+    case 24: case 30: return '-';
+    case 25: case 31: return '.';
+    case 26: case 16: return '+';
+    case 27: case 17: return ',';
+    default: return 0;
+  }
+}
+
+bool IsBlock(std::uint8_t ch) { return ch >= 219 && ch <= 223; }
+
+std::string Csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
+
+}  // namespace
+
+TermCaps AnsiCaps(int colors, bool utf8) {
+  TermCaps c;
+  c.colors = colors;
+  c.utf8 = utf8;
+  c.moveTo = [](int row, int col) {
+    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+  };
+  c.foreground = [](int color) { return color < 8 ? Csi(30 + color, 'm') : Csi(90 + color - 8, 'm'); };
+  c.background = [](int color) { return Csi(40 + color, 'm'); };
+  c.reset = "\x1b[m";
+  c.bold = "\x1b[1m";
+  c.blink = "\x1b[5m";
+  c.reverse = "\x1b[7m";
+  c.acsOn = "\x1b(0";
+  c.acsOff = "\x1b(B";
+  c.acsPairs = "aaffggjjkkllmmnnooqqssttuuvvwwxxyyzz{{||}}~~++,,--..";
+  c.showCursor = "\x1b[?25h";
+  c.hideCursor = "\x1b[?25l";
+  c.clear = "\x1b[H\x1b[2J";
+  return c;
+}
+
+Presenter::Presenter(TermCaps caps) : caps_(std::move(caps)) {
+  for (int i = 0; i < 256; ++i) glyphs_[i] = MakeGlyph(static_cast<std::uint8_t>(i));
+}
+
+Presenter::Glyph Presenter::MakeGlyph(std::uint8_t ch) const {
+  Glyph g;
+  if (caps_.utf8) {
+    AppendUtf8(g.text, Cp437ToUnicode(ch));
+    return g;
+  }
+  if (ch >= 32 && ch < 127) {
+    g.text = std::string(1, static_cast<char>(ch));
+    return g;
+  }
+  if (IsBlock(ch)) {  // a cell (or half of one) in the foreground colour
+    g.text = " ";
+    g.reverse = true;
+    return g;
+  }
+  if (const char want = AcsFor(ch); want != 0 && !caps_.acsOn.empty()) {
+    for (std::size_t i = 0; i + 1 < caps_.acsPairs.size(); i += 2) {
+      if (caps_.acsPairs[i] == want) {
+        g.text = std::string(1, caps_.acsPairs[i + 1]);
+        g.acs = true;
+        return g;
+      }
+    }
+  }
+  g.text = std::string(1, ch < 32 ? kAsciiLow[ch] : ch == 127 ? '^' : kAsciiHigh[ch - 128]);
+  return g;
+}
+
+std::string Presenter::AttrString(std::uint8_t attr, bool reverse, bool shellDefault) const {
+  std::string s = caps_.reset;
+  if (shellDefault && attr == 0x07 && !reverse) return s;
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
+  if (attr & 0x80) s += caps_.blink;
+  if (caps_.colors < 8) {
+    // The monochrome adapter: intensity as bold, a lit background as reverse video.
+    if (fg & 8) s += caps_.bold;
+    if (bg != 0 || reverse) s += caps_.reverse;
+    return s;
+  }
+  if (reverse) s += caps_.reverse;
+  if (caps_.colors >= 16) {
+    s += caps_.foreground(kAnsi[fg & 7] + (fg & 8));
+  } else {
+    if (fg & 8) s += caps_.bold;
+    s += caps_.foreground(kAnsi[fg & 7]);
+  }
+  s += caps_.background(kAnsi[bg]);
+  return s;
+}
+
+void Presenter::PutCell(std::string& out, Cell cell, bool shellDefault, int& currentKey,
+                        bool& acsOn) const {
+  const Glyph& g = glyphs_[cell.ch];
+  const int key = cell.attr | (g.reverse ? 0x100 : 0);
+  if (key != currentKey) {
+    if (acsOn) {  // not every terminal's reset leaves the alternate set
+      out += caps_.acsOff;
+      acsOn = false;
+    }
+    out += AttrString(cell.attr, g.reverse, shellDefault);
+    currentKey = key;
+  }
+  if (g.acs != acsOn) {
+    out += g.acs ? caps_.acsOn : caps_.acsOff;
+    acsOn = g.acs;
+  }
+  out += g.text;
+}
+
+void Presenter::Invalidate() {
+  valid_ = false;
+  attrKey_ = -1;
+  termRow_ = termCol_ = -1;
+  cursorShown_.reset();
+}
+
+std::string Presenter::Update(const Screen& screen, int cursorRow, int cursorCol,
+                              bool cursorVisible) {
+  std::string out;
+  const bool full = !valid_;
+  if (full) {
+    if (acsOn_) out += caps_.acsOff;
+    acsOn_ = false;
+    out += caps_.reset;
+    out += caps_.clear;
+    attrKey_ = -1;
+    termRow_ = termCol_ = -1;
+  }
+  for (int r = 0; r < Screen::kRows; ++r) {
+    for (int c = 0; c < Screen::kCols; ++c) {
+      const Cell cell = screen.at(r + 1, c + 1);
+      Cell& shown = shown_[r * Screen::kCols + c];
+      if (!full && shown == cell) continue;
+      shown = cell;
+      if (skipLastCell_ && r == Screen::kRows - 1 && c == Screen::kCols - 1) continue;
+      if (termRow_ != r || termCol_ != c) out += caps_.moveTo(r, c);
+      PutCell(out, cell, false, attrKey_, acsOn_);
+      termRow_ = r;
+      termCol_ = c + 1 < Screen::kCols ? c + 1 : -1;  // after the last column: unknown
+    }
+  }
+  valid_ = true;
+  if (cursorVisible) {
+    const int r = cursorRow - 1;
+    const int c = (cursorCol > Screen::kCols ? Screen::kCols : cursorCol) - 1;
+    if (termRow_ != r || termCol_ != c) {
+      out += caps_.moveTo(r, c);
+      termRow_ = r;
+      termCol_ = c;
+    }
+    if (cursorShown_ != true) out += caps_.showCursor;
+  } else if (cursorShown_ != false) {
+    out += caps_.hideCursor;
+  }
+  cursorShown_ = cursorVisible;
+  return out;
+}
+
+std::string Presenter::RowsForShell(const Screen& screen) const {
+  auto visible = [](std::uint8_t ch) { return ch != ' ' && ch != 0 && ch != 255; };
+  int lastRow = 0;
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    for (int c = 1; c <= Screen::kCols; ++c) {
+      if (visible(screen.at(r, c).ch) || IsBlock(screen.at(r, c).ch)) lastRow = r;
+    }
+  }
+  std::string out;
+  for (int r = 1; r <= lastRow; ++r) {
+    int lastCol = Screen::kCols;
+    while (lastCol > 0) {
+      const Cell cell = screen.at(r, lastCol);
+      if (visible(cell.ch) || IsBlock(cell.ch) || cell.attr != 0x07) break;
+      --lastCol;
+    }
+    int key = -1;
+    bool acsOn = false;
+    for (int c = 1; c <= lastCol; ++c) PutCell(out, screen.at(r, c), true, key, acsOn);
+    if (acsOn) out += caps_.acsOff;
+    out += caps_.reset;
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::vector<std::string> TooSmallMessage(int rows, int cols) {
+  return {"Terminal too small:", "needs 80x25,",
+          "has " + std::to_string(cols) + "x" + std::to_string(rows) + "."};
+}
+
+}  // namespace tav

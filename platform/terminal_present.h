@@ -1,0 +1,89 @@
+// Presenting the 80x25 cells on a terminal: the control strings to send so
+// that the terminal shows what the screen holds, sending only the cells that
+// changed since the last time. Pure string building: the terminal backend
+// fills in the terminal's control strings (from terminfo) and writes the
+// result; tests use ANSI strings and read it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/screen.h"
+
+namespace tav {
+
+// What a terminal needs to be sent for each effect.
+struct TermCaps {
+  // terminfo's colours: 16 or more gives bright colours directly, 8 gives
+  // them through bold, fewer means no colour at all (the monochrome adapter).
+  int colors = 8;
+  // The locale's character set is UTF-8: CP437 is shown as Unicode.
+  // Otherwise line drawing goes through the alternate character set.
+  bool utf8 = true;
+  // Cursor to a cell, counted from 0.
+  std::function<std::string(int row, int col)> moveTo;
+  // ANSI colour numbers: 0..15 (foreground), 0..7 (background).
+  std::function<std::string(int color)> foreground;
+  std::function<std::string(int color)> background;
+  std::string reset, bold, blink, reverse;
+  std::string acsOn, acsOff;
+  // terminfo's acsc: pairs of (VT100 line-drawing character, the terminal's character).
+  std::string acsPairs;
+  std::string showCursor, hideCursor, clear;
+};
+
+// ANSI colour caps for tests and for terminals without a description.
+TermCaps AnsiCaps(int colors, bool utf8);
+
+class Presenter {
+ public:
+  explicit Presenter(TermCaps caps);
+
+  const TermCaps& caps() const { return caps_; }
+
+  // What to send so that the terminal shows `screen` and the cursor at
+  // (row, col), 1-based, shown or hidden. Empty when nothing changed.
+  std::string Update(const Screen& screen, int cursorRow, int cursorCol, bool cursorVisible);
+  // The terminal's contents are unknown (start, resume, resize): the next
+  // Update clears it and sends every cell.
+  void Invalidate();
+  // The bottom-right cell of the terminal is not written (a terminal that
+  // would scroll when it is).
+  void SetSkipLastCell(bool skip) { skipLastCell_ = skip; }
+
+  // The screen's rows up to the last one that holds a visible character, in
+  // their colours, each ended by a line end: for the normal screen after the
+  // program has left the alternate one. Grey on black is shown in the
+  // terminal's own colours, and blanks in them at a row's end are left out.
+  std::string RowsForShell(const Screen& screen) const;
+
+ private:
+  struct Glyph {
+    std::string text;
+    bool acs = false;      // sent in the alternate character set
+    bool reverse = false;  // a block: a blank in reverse video
+  };
+  Glyph MakeGlyph(std::uint8_t ch) const;
+  std::string AttrString(std::uint8_t attr, bool reverse, bool shellDefault) const;
+  // Appends what switches to the cell's attribute and character set, then the character.
+  void PutCell(std::string& out, Cell cell, bool shellDefault, int& currentKey, bool& acsOn) const;
+
+  TermCaps caps_;
+  std::array<Glyph, 256> glyphs_;
+  std::array<Cell, Screen::kRows * Screen::kCols> shown_{};
+  bool valid_ = false;
+  int attrKey_ = -1;  // the attribute the terminal is in, -1 unknown
+  bool acsOn_ = false;
+  int termRow_ = -1, termCol_ = -1;  // where the terminal's cursor is, -1 unknown
+  std::optional<bool> cursorShown_;
+  bool skipLastCell_ = false;
+};
+
+// The short message shown while the terminal is smaller than the screen.
+std::vector<std::string> TooSmallMessage(int rows, int cols);
+
+}  // namespace tav

@@ -1,0 +1,480 @@
+// End-to-end tests of the terminal backend: the built programs run in tmux,
+// typed into with send-keys, read back with capture-pane -e and tmux's view
+// of the pane's terminal modes.
+//
+// The screen checks look only at what the placeholder shares with the form:
+// the title box (single-line frame on rows 2-7, columns 18-61; bright white
+// on blue in colour), "TavCfg 3.0" in yellow on blue at row 3, column 35, and
+// the cyan ground.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tmux_session.h"
+
+namespace tav::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kTavcfg = TAVCFG_BIN;
+const std::string kKeyecho = KEYECHO_BIN;
+bool gSkipped = false;
+
+// ANSI colour numbers.
+constexpr int kBlue = 4, kCyan = 6, kBrightWhite = 15, kYellow = 11;
+
+std::string InTerm(const std::string& program, const std::string& term,
+                const std::string& locale = "C.UTF-8") {
+  return "env LC_ALL=" + locale + " TERM=" + term + " " + Quote(program);
+}
+
+class E2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTmux()) {
+      gSkipped = true;
+      GTEST_SKIP() << "tmux is not installed (Debian: apt-get install tmux); "
+                      "the end-to-end tests of the terminal need it";
+    }
+  }
+};
+
+// A scratch directory for files the pane's shell writes.
+struct TempDir {
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tavcfg-e2e-XXXXXX").string();
+    path = mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::string File(const std::string& name) const { return (path / name).string(); }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(File(name));
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string s = ss.str();
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+  bool Has(const std::string& name) const {
+    std::error_code ec;
+    return std::filesystem::file_size(File(name), ec) > 0 && !ec;
+  }
+  std::filesystem::path path;
+};
+
+// The child process of `parent` (the program the pane's shell runs), 0 for none.
+int ChildOf(int parent) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    int ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent) return std::atoi(entry.path().filename().c_str());
+  }
+  return 0;
+}
+
+// The frame of the title box is fully drawn (the box grows from its centre).
+bool TitleBoxDrawn(const Capture& cap) {
+  return cap.at(2, 18).ch == "┌" && cap.at(2, 61).ch == "┐" && cap.at(7, 18).ch == "└" &&
+         cap.at(7, 61).ch == "┘";
+}
+
+// Checks the frame's characters and hands every frame cell to `colour`.
+void ExpectTitleBoxFrame(const Capture& cap, const std::function<void(const TermCell&)>& colour) {
+  EXPECT_TRUE(TitleBoxDrawn(cap)) << cap.Text();
+  for (int col = 19; col <= 60; ++col) {
+    EXPECT_EQ(cap.at(2, col).ch, "─") << "top, column " << col;
+    EXPECT_EQ(cap.at(7, col).ch, "─") << "bottom, column " << col;
+    colour(cap.at(2, col));
+    colour(cap.at(7, col));
+  }
+  for (int row = 3; row <= 6; ++row) {
+    EXPECT_EQ(cap.at(row, 18).ch, "│") << "left, row " << row;
+    EXPECT_EQ(cap.at(row, 61).ch, "│") << "right, row " << row;
+    colour(cap.at(row, 18));
+    colour(cap.at(row, 61));
+  }
+  colour(cap.at(2, 18));
+  colour(cap.at(7, 61));
+}
+
+Capture WaitForTitleBox(const Tmux& t) {
+  Capture cap;
+  const bool drawn = Tmux::WaitUntil([&] {
+    cap = t.Screen();
+    return TitleBoxDrawn(cap) && cap.Text().find("TavCfg 3.0") != std::string::npos;
+  });
+  EXPECT_TRUE(drawn) << "the title box did not appear:\n" << cap.Text();
+  return cap;
+}
+
+// A test name for a terminal type.
+std::string TermName(const ::testing::TestParamInfo<const char*>& param) {
+  std::string n = param.param;
+  for (char& c : n) {
+    if (c == '-') c = '_';
+  }
+  return n;
+}
+
+// The title box is drawn and the screen has stopped changing.
+Capture WaitForSettledScreen(const Tmux& t) {
+  Capture cap = WaitForTitleBox(t);
+  Tmux::WaitUntil([&] {
+    std::this_thread::sleep_for(100ms);
+    Capture again = t.Screen();
+    const bool same = again.rows == cap.rows;
+    cap = again;
+    return same;
+  });
+  return cap;
+}
+
+// --- drawing
+
+class ColourTerminal : public E2E, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ColourTerminal, TitleBoxInBrightWhiteOnBlue) {
+  Tmux t(std::string("colour-") + GetParam());
+  t.Start(InTerm(kTavcfg, GetParam()));
+  const Capture cap = WaitForTitleBox(t);
+  ExpectTitleBoxFrame(cap, [](const TermCell& c) {
+    EXPECT_EQ(c.BrightFg(), kBrightWhite);
+    EXPECT_EQ(c.bg, kBlue);
+    EXPECT_FALSE(c.reverse);
+  });
+  const std::string title = "TavCfg 3.0";
+  for (std::size_t i = 0; i < title.size(); ++i) {
+    const TermCell& c = cap.at(3, 35 + static_cast<int>(i));
+    EXPECT_EQ(c.ch, std::string(1, title[i]));
+    if (title[i] != ' ') {
+      EXPECT_EQ(c.BrightFg(), kYellow);
+    }
+    EXPECT_EQ(c.bg, kBlue);
+  }
+  EXPECT_EQ(cap.at(1, 1).bg, kCyan) << "the ground";
+}
+
+// 256 and 16 colours (bright as 90-97), 8 colours (bright as bold), and the
+// multiplexers' own descriptions.
+INSTANTIATE_TEST_SUITE_P(Terms, ColourTerminal,
+                         ::testing::Values("xterm-256color", "xterm", "screen", "tmux-256color"),
+                         TermName);
+
+TEST_F(E2E, Vt100IsTheMonochromeAdapter) {
+  Tmux t("vt100");
+  t.Start(InTerm(kTavcfg, "vt100"));
+  const Capture cap = WaitForTitleBox(t);
+  ExpectTitleBoxFrame(cap, [](const TermCell& c) {
+    EXPECT_EQ(c.fg, -1);
+    EXPECT_EQ(c.bg, -1);
+  });
+  for (const auto& row : cap.rows) {
+    for (const TermCell& c : row) {
+      ASSERT_EQ(c.fg, -1) << "no colour is ever sent to a VT100";
+      ASSERT_EQ(c.bg, -1);
+    }
+  }
+
+  // The adapter test answers 0 there, -1 on a colour terminal.
+  Tmux mono("vt100-adapter");
+  mono.Start(InTerm(kKeyecho, "vt100"));
+  EXPECT_TRUE(mono.WaitForText("keyecho color=0 mouse=0")) << mono.Text();
+  Tmux colour("xterm-adapter");
+  colour.Start(InTerm(kKeyecho, "xterm-256color"));
+  EXPECT_TRUE(colour.WaitForText("keyecho color=-1 mouse=2")) << colour.Text();
+}
+
+class PlainLocale : public E2E, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PlainLocale, LineDrawingWithoutUtf8) {
+  Tmux t(std::string("plain-") + GetParam());
+  t.Start(InTerm(kTavcfg, GetParam(), "C"));
+  const Capture cap = WaitForTitleBox(t);
+  ExpectTitleBoxFrame(cap, [](const TermCell&) {});
+  EXPECT_EQ(cap.Text().find('?'), std::string::npos) << cap.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, PlainLocale, ::testing::Values("xterm-256color", "screen", "vt100"),
+                         TermName);
+
+// --- resizing
+
+TEST_F(E2E, ResizeTo60x20AndBackRestoresTheScreen) {
+  Tmux t("resize");
+  t.Start(InTerm(kTavcfg, "xterm-256color"));
+  const Capture before = WaitForSettledScreen(t);
+
+  t.Resize(60, 20);
+  EXPECT_TRUE(Tmux::WaitUntil([&] {
+    const std::string text = t.Text();
+    return text.find("80x25") != std::string::npos && text.find("60x20") != std::string::npos;
+  })) << t.Text();
+
+  t.Resize(80, 25);
+  Capture after;
+  EXPECT_TRUE(Tmux::WaitUntil([&] {
+    after = t.Screen();
+    return after.rows == before.rows;
+  })) << "before:\n" << before.Text() << "after:\n" << after.Text();
+}
+
+TEST_F(E2E, StartedOneRowShortWaitsForTheTerminalToGrow) {
+  // tmux does not honour the request to grow, as many terminals do not: the
+  // program says what it needs until the window is large enough.
+  Tmux t("short");
+  t.Start(InTerm(kTavcfg, "xterm-256color"), 80, 24);
+  EXPECT_TRUE(t.WaitForText("has 80x24.")) << t.Text();
+  EXPECT_NE(t.Text().find("needs 80x25"), std::string::npos);
+  t.Resize(80, 25);
+  WaitForTitleBox(t);
+}
+
+TEST_F(E2E, LargerTerminalShowsTheScreenAtTheTopLeft) {
+  Tmux t("large");
+  t.Start(InTerm(kTavcfg, "xterm-256color"), 100, 30);
+  const Capture cap = WaitForTitleBox(t);
+  EXPECT_EQ(cap.at(1, 1).bg, kCyan);
+  EXPECT_EQ(cap.at(25, 80).bg, kCyan);
+  EXPECT_EQ(cap.at(1, 81).bg, -1) << "nothing is drawn beyond column 80";
+  EXPECT_EQ(cap.at(26, 1).bg, -1) << "nothing is drawn below row 25";
+}
+
+// --- keys and mouse
+
+struct KeyCase {
+  const char* name;
+  enum How { kKeyName, kBytes, kText } how;
+  std::string send;
+  std::string shows;  // what keyecho prints for it
+};
+
+class Keys : public E2E {
+ protected:
+  void SetUp() override {
+    E2E::SetUp();
+    if (IsSkipped()) return;
+    t_ = std::make_unique<Tmux>("keys-" + std::string(
+        ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    t_->Start(InTerm(kKeyecho, "xterm-256color"));
+    ASSERT_TRUE(t_->WaitForText("keyecho color=-1 mouse=2")) << t_->Text();
+  }
+  // Sends each case and waits for keyecho to show it as the next event.
+  void Expect(const std::vector<KeyCase>& cases) {
+    for (const KeyCase& c : cases) {
+      switch (c.how) {
+        case KeyCase::kKeyName: t_->Keys(c.send); break;
+        case KeyCase::kBytes: t_->Hex(c.send); break;
+        case KeyCase::kText: t_->Literal(c.send); break;
+      }
+      char line[80];
+      std::snprintf(line, sizeof line, "#%03d %s", ++count_, c.shows.c_str());
+      EXPECT_TRUE(t_->WaitForText(line, 5s)) << c.name << ": wanted \"" << line << "\"\n" << t_->Text();
+    }
+  }
+  std::unique_ptr<Tmux> t_;
+  int count_ = 0;
+};
+
+TEST_F(Keys, EveryKeyAsTmuxSendsIt) {
+  Expect({
+      {"Up", KeyCase::kKeyName, "Up", "key 0 72"},
+      {"Down", KeyCase::kKeyName, "Down", "key 0 80"},
+      {"Left", KeyCase::kKeyName, "Left", "key 0 75"},
+      {"Right", KeyCase::kKeyName, "Right", "key 0 77"},
+      {"Home", KeyCase::kKeyName, "Home", "key 0 71"},
+      {"End", KeyCase::kKeyName, "End", "key 0 79"},
+      {"PgUp", KeyCase::kKeyName, "PPage", "key 0 73"},
+      {"PgDn", KeyCase::kKeyName, "NPage", "key 0 81"},
+      {"Ins", KeyCase::kKeyName, "IC", "key 0 82"},
+      {"Del", KeyCase::kKeyName, "DC", "key 0 83"},
+      {"F1", KeyCase::kKeyName, "F1", "key 0 59"},
+      {"F2", KeyCase::kKeyName, "F2", "key 0 60"},
+      {"F3", KeyCase::kKeyName, "F3", "key 0 61"},
+      {"F4", KeyCase::kKeyName, "F4", "key 0 62"},
+      {"F5", KeyCase::kKeyName, "F5", "key 0 63"},
+      {"F6", KeyCase::kKeyName, "F6", "key 0 64"},
+      {"F7", KeyCase::kKeyName, "F7", "key 0 65"},
+      {"F8", KeyCase::kKeyName, "F8", "key 0 66"},
+      {"F9", KeyCase::kKeyName, "F9", "key 0 67"},
+      {"F10", KeyCase::kKeyName, "F10", "key 0 68"},
+      {"F11", KeyCase::kKeyName, "F11", "key 0 133"},
+      {"F12", KeyCase::kKeyName, "F12", "key 0 134"},
+      {"Shift-Tab", KeyCase::kKeyName, "BTab", "key 0 15"},
+      {"Alt-X", KeyCase::kKeyName, "M-x", "key 0 45"},
+      {"Alt-A", KeyCase::kKeyName, "M-a", "key 0 30"},
+      {"Enter", KeyCase::kKeyName, "Enter", "key 13 0"},
+      {"Tab", KeyCase::kKeyName, "Tab", "key 9 0"},
+      {"Backspace", KeyCase::kKeyName, "BSpace", "key 8 0"},
+      {"Ctrl-H", KeyCase::kKeyName, "C-h", "key 8 0"},
+      {"Escape", KeyCase::kKeyName, "Escape", "key 27 0"},
+      {"Space", KeyCase::kKeyName, "Space", "key 32 0"},
+      {"letter", KeyCase::kText, "a", "key 97 0"},
+      {"e acute", KeyCase::kText, "é", "key 130 0"},
+      {"shade", KeyCase::kText, "░", "key 176 0"},
+  });
+}
+
+TEST_F(Keys, OtherTerminalsFormsOfTheSameKeys) {
+  Expect({
+      {"Home ESC [H", KeyCase::kBytes, "\x1b[H", "key 0 71"},
+      {"Home ESC OH", KeyCase::kBytes, "\x1bOH", "key 0 71"},
+      {"Home ESC [1~", KeyCase::kBytes, "\x1b[1~", "key 0 71"},
+      {"Home ESC [7~", KeyCase::kBytes, "\x1b[7~", "key 0 71"},
+      {"End ESC [F", KeyCase::kBytes, "\x1b[F", "key 0 79"},
+      {"End ESC OF", KeyCase::kBytes, "\x1bOF", "key 0 79"},
+      {"End ESC [4~", KeyCase::kBytes, "\x1b[4~", "key 0 79"},
+      {"End ESC [8~", KeyCase::kBytes, "\x1b[8~", "key 0 79"},
+      {"Up ESC [A", KeyCase::kBytes, "\x1b[A", "key 0 72"},
+      {"F1 ESC [11~", KeyCase::kBytes, "\x1b[11~", "key 0 59"},
+      {"F1 ESC [[A", KeyCase::kBytes, "\x1b[[A", "key 0 59"},
+      {"Alt-X 8-bit meta", KeyCase::kBytes, "\xf8", "key 0 45"},
+      {"Backspace 127", KeyCase::kBytes, "\x7f", "key 8 0"},
+      {"Backspace 8", KeyCase::kBytes, "\x08", "key 8 0"},
+      {"unknown sequence swallowed", KeyCase::kBytes, "\x1b[99~z", "key 122 0"},
+      {"broken sequence swallowed", KeyCase::kBytes, "\x1b[12;\x1b[B", "key 0 80"},
+  });
+}
+
+TEST_F(Keys, MouseClickArrivesAsThePressAtThatCell) {
+  // What a terminal sends for a click once the program has asked for mouse
+  // reports: SGR (mode 1006) and the older encoding.
+  ASSERT_EQ(t_->Format("#{mouse_any_flag} #{mouse_sgr_flag}"), "1 1");
+  t_->Hex("\x1b[<35;5;5M");  // motion alone is no press: keyecho shows nothing for it
+  Expect({
+      {"left click SGR", KeyCase::kBytes, "\x1b[<0;41;13M\x1b[<0;41;13m", "press left row 13 col 41"},
+      {"right click SGR", KeyCase::kBytes, "\x1b[<2;80;25M\x1b[<2;80;25m", "press right row 25 col 80"},
+      {"left click X10", KeyCase::kBytes, std::string("\x1b[M") + char(32) + char(32 + 23) +
+                                              char(32 + 10) + "\x1b[M" + char(35) + char(55) + char(42),
+       "press left row 10 col 23"},
+      {"a key after the clicks", KeyCase::kText, "q", "key 113 0"},
+  });
+}
+
+// --- ways out
+
+struct WayOut {
+  const char* name;
+  std::string keys;  // tmux keys to send, or empty to send `signal`
+  int signal;
+  int status;
+  bool screenKept;  // the final screen stays on the normal screen
+};
+
+void PrintTo(const WayOut& w, std::ostream* os) { *os << w.name; }
+
+class WaysOut : public E2E, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(WaysOut, TerminalRestored) {
+  const WayOut& w = GetParam();
+  TempDir dir;
+  Tmux t(std::string("out-") + w.name);
+  // The shell outlives a Ctrl-C to report what the program left behind.
+  const std::string script = "trap : INT; ulimit -c 0; stty -g > " + Quote(dir.File("before")) + "; " +
+                             InTerm(kTavcfg, "xterm-256color") + "; echo $? > " +
+                             Quote(dir.File("status")) + "; stty -g > " + Quote(dir.File("after")) +
+                             "; exec sleep 600";
+  t.Start("sh -c " + Quote(script));
+  WaitForTitleBox(t);
+  EXPECT_EQ(t.Format("#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag} #{cursor_flag}"), "1 1 1 0");
+
+  const auto sent = std::chrono::steady_clock::now();
+  if (!w.keys.empty()) {
+    t.Keys(w.keys);
+  } else {
+    const int pid = ChildOf(t.PanePid());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, w.signal), 0);
+  }
+  ASSERT_TRUE(Tmux::WaitUntil([&] { return dir.Has("status") && dir.Has("after"); }, 10s))
+      << "the program did not end:\n" << t.Text();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - sent);
+  std::printf("ended %lld ms after the %s\n", static_cast<long long>(took.count()), w.name);
+
+  EXPECT_EQ(dir.Read("status"), std::to_string(w.status));
+  EXPECT_EQ(dir.Read("after"), dir.Read("before")) << "stty modes restored";
+  EXPECT_EQ(t.Format("#{alternate_on} #{mouse_any_flag} #{mouse_button_flag} #{mouse_sgr_flag} "
+                     "#{cursor_flag} #{keypad_cursor_flag} #{keypad_flag}"),
+            "0 0 0 0 1 0 0")
+      << "normal screen, no mouse reporting, cursor shown, keypad reset";
+  const std::string text = t.Text();
+  EXPECT_EQ(text.find("TavCfg 3.0") != std::string::npos, w.screenKept) << text;
+  EXPECT_EQ(text.find("\x1b"), std::string::npos);
+  EXPECT_EQ(text.find("[<"), std::string::npos) << "no mouse report leaked into the shell";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WaysOut,
+                         ::testing::Values(WayOut{"escape", "Escape", 0, 0, true},
+                                           WayOut{"ctrl_c", "C-c", 0, 128 + SIGINT, false},
+                                           WayOut{"sigterm", "", SIGTERM, 128 + SIGTERM, false},
+                                           WayOut{"sighup", "", SIGHUP, 128 + SIGHUP, false},
+                                           WayOut{"crash", "", SIGSEGV, 128 + SIGSEGV, false}),
+                         [](const ::testing::TestParamInfo<WayOut>& p) { return std::string(p.param.name); });
+
+TEST_F(E2E, CtrlZSuspendsAndTheFormComesBack) {
+  Tmux t("suspend");
+  t.Start("env PS1='$ ' bash --norc --noprofile -i");
+  ASSERT_TRUE(t.WaitForText("$")) << t.Text();
+  t.Literal(InTerm(kTavcfg, "xterm-256color"));
+  t.Keys("Enter");
+  const Capture before = WaitForSettledScreen(t);
+
+  t.Keys("C-z");
+  ASSERT_TRUE(t.WaitForText("Stopped")) << t.Text();
+  EXPECT_EQ(t.Format("#{alternate_on} #{mouse_any_flag} #{cursor_flag}"), "0 0 1");
+
+  t.Literal("fg");
+  t.Keys("Enter");
+  Capture after;
+  EXPECT_TRUE(Tmux::WaitUntil([&] {
+    after = t.Screen();
+    return after.rows == before.rows;
+  })) << after.Text();
+  EXPECT_EQ(t.Format("#{alternate_on} #{mouse_any_flag}"), "1 1");
+
+  t.Keys("Escape");
+  EXPECT_TRUE(Tmux::WaitUntil([&] { return t.Format("#{alternate_on}") == "0"; }));
+}
+
+// --- no terminal
+
+TEST(E2ENoTerminal, RefusesToRunWithoutATerminal) {
+  int status = 0;
+  const std::string out = RunCommand(Quote(kTavcfg) + " < /dev/null 2>&1", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("terminal"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace tav::e2e
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  // A run whose tests skipped for want of tmux tells CTest so.
+  if (result == 0 && tav::e2e::gSkipped) return 77;
+  return result;
+}

@@ -1,0 +1,206 @@
+#include "platform/terminal_present.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/terminal_caps.h"
+
+namespace tav {
+namespace {
+
+const std::string kReset = "\x1b[m";
+
+Screen Filled(Cell cell) {
+  Screen s;
+  s.Fill(cell);
+  return s;
+}
+
+TEST(Presenter, FirstUpdateClearsAndSendsEveryCell) {
+  Presenter p(AnsiCaps(16, true));
+  const std::string out = p.Update(Filled({'x', 0x1F}), 1, 1, false);
+  EXPECT_EQ(out.find(kReset + "\x1b[H\x1b[2J"), 0u);
+  std::size_t xs = 0;
+  for (char c : out) xs += c == 'x';
+  EXPECT_EQ(xs, 2000u);
+}
+
+TEST(Presenter, SendsOnlyTheCellsThatChanged) {
+  Presenter p(AnsiCaps(16, true));
+  Screen s = Filled({' ', 0x1F});
+  p.Update(s, 1, 1, false);
+  EXPECT_EQ(p.Update(s, 1, 1, false), "") << "nothing changed, nothing sent";
+
+  s.Put(10, 20, {'X', 0x1F});
+  EXPECT_EQ(p.Update(s, 1, 1, false), "\x1b[10;20HX");
+
+  // The neighbour right after it: no cursor movement, only its colours.
+  s.Put(10, 21, {'Y', 0x4E});
+  EXPECT_EQ(p.Update(s, 1, 1, false), kReset + "\x1b[93m\x1b[41mY");
+
+  // Two cells far apart: each gets its own move; the colours stay set.
+  s.Put(3, 5, {'a', 0x4E});
+  s.Put(24, 80, {'b', 0x4E});
+  EXPECT_EQ(p.Update(s, 1, 1, false), "\x1b[3;5Ha\x1b[24;80Hb");
+
+  // A cell put back to what the terminal already shows is not sent again.
+  s.Put(3, 5, {'c', 0x4E});
+  s.Put(3, 5, {'a', 0x4E});
+  EXPECT_EQ(p.Update(s, 1, 1, false), "");
+}
+
+TEST(Presenter, InvalidateRepaintsEverything) {
+  Presenter p(AnsiCaps(16, true));
+  Screen s = Filled({'q', 0x07});
+  p.Update(s, 1, 1, false);
+  p.Invalidate();
+  const std::string out = p.Update(s, 1, 1, false);
+  EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+  EXPECT_GE(out.size(), 2000u);
+}
+
+struct ColourCase {
+  const char* name;
+  int colors;
+  std::uint8_t attr;
+  std::string want;
+};
+
+TEST(Presenter, ColoursForEachKindOfTerminal) {
+  const std::vector<ColourCase> cases = {
+      {"16 colours: bright white on blue", 16, 0x1F, kReset + "\x1b[97m\x1b[44m"},
+      {"16 colours: brown on cyan", 16, 0x36, kReset + "\x1b[33m\x1b[46m"},
+      {"16 colours: blinking bright white on black", 16, 0x8F, kReset + "\x1b[5m\x1b[97m\x1b[40m"},
+      {"8 colours: bright via bold", 8, 0x1F, kReset + "\x1b[1m\x1b[37m\x1b[44m"},
+      {"8 colours: yellow is bold brown", 8, 0x1E, kReset + "\x1b[1m\x1b[33m\x1b[44m"},
+      {"8 colours: red on grey", 8, 0x74, kReset + "\x1b[31m\x1b[47m"},
+      {"monochrome: 15 on 0 is bold", 0, 0x0F, kReset + "\x1b[1m"},
+      {"monochrome: 0 on 7 is reverse", 0, 0x70, kReset + "\x1b[7m"},
+      {"monochrome: 31 on 7 blinks", 0, 0xFF, kReset + "\x1b[5m\x1b[1m\x1b[7m"},
+      {"monochrome: 7 on 0 is plain", -1, 0x07, kReset},
+  };
+  for (const ColourCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Presenter p(AnsiCaps(c.colors, true));
+    Screen s = Filled({' ', 0x00});
+    p.Update(s, 1, 1, false);
+    s.Put(1, 2, {'A', c.attr});
+    EXPECT_EQ(p.Update(s, 1, 1, false), "\x1b[1;2H" + c.want + "A");
+  }
+}
+
+TEST(Presenter, LineDrawingOnUtf8AndOtherLocales) {
+  Presenter utf8(AnsiCaps(16, true));
+  Presenter acs(AnsiCaps(16, false));
+  TermCaps plain = AnsiCaps(16, false);
+  plain.acsOn.clear();
+  Presenter ascii(plain);
+  for (Presenter* p : {&utf8, &acs, &ascii}) p->Update(Filled({' ', 0x07}), 1, 1, false);
+
+  Screen s = Filled({' ', 0x07});
+  s.Put(1, 1, {218, 0x07});
+  s.Put(1, 2, {196, 0x07});
+  s.Put(1, 3, {'A', 0x07});
+  EXPECT_EQ(utf8.Update(s, 1, 1, false), "\x1b[1;1H┌─A");
+  EXPECT_EQ(acs.Update(s, 1, 1, false), "\x1b[1;1H\x1b(0lq\x1b(BA");
+  EXPECT_EQ(ascii.Update(s, 1, 1, false), "\x1b[1;1H+-A");
+
+  // A block is a blank in reverse video where the glyph cannot be shown.
+  s.Put(2, 1, {219, 0x1F});
+  EXPECT_EQ(acs.Update(s, 1, 1, false), "\x1b[2;1H" + kReset + "\x1b[7m\x1b[97m\x1b[44m ");
+}
+
+TEST(Presenter, BoxAndBlockCharactersNeverShowAsQuestionMarks) {
+  TermCaps noAcs = AnsiCaps(8, false);
+  noAcs.acsOn.clear();
+  for (const TermCaps& caps : {AnsiCaps(8, false), noAcs}) {
+    Presenter p(caps);
+    p.Update(Filled({' ', 0x07}), 1, 1, false);
+    for (int ch = 176; ch <= 223; ++ch) {
+      Screen s = Filled({' ', 0x07});
+      s.Put(5, 5, {static_cast<std::uint8_t>(ch), 0x07});
+      const std::string out = p.Update(s, 1, 1, false);
+      EXPECT_EQ(out.find('?'), std::string::npos) << "CP437 " << ch;
+      p.Update(Filled({' ', 0x07}), 1, 1, false);
+    }
+  }
+}
+
+TEST(Presenter, CursorPlacedShownAndHidden) {
+  Presenter p(AnsiCaps(16, true));
+  Screen s = Filled({' ', 0x07});
+  p.Update(s, 1, 1, false);
+  EXPECT_EQ(p.Update(s, 18, 23, true), "\x1b[18;23H\x1b[?25h");
+  EXPECT_EQ(p.Update(s, 18, 23, true), "");
+  EXPECT_EQ(p.Update(s, 18, 81, true), "\x1b[18;80H") << "column 81 (after the last) shows at 80";
+  EXPECT_EQ(p.Update(s, 18, 81, false), "\x1b[?25l");
+  EXPECT_EQ(p.Update(s, 2, 2, false), "");
+}
+
+TEST(Presenter, BottomRightCellSkippedWhereItWouldScroll) {
+  Presenter p(AnsiCaps(16, true));
+  p.SetSkipLastCell(true);
+  Screen s = Filled({' ', 0x07});
+  p.Update(s, 1, 1, false);
+  s.Put(25, 79, {'a', 0x07});
+  s.Put(25, 80, {'b', 0x07});
+  EXPECT_EQ(p.Update(s, 1, 1, false), "\x1b[25;79Ha");
+}
+
+TEST(Presenter, RowsForShellUpToTheLastNonBlankRow) {
+  Presenter p(AnsiCaps(16, true));
+  Screen s = Filled({' ', 0x07});
+  auto put = [&s](int row, int col, const std::string& text, std::uint8_t attr) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+      s.Put(row, col + static_cast<int>(i), {static_cast<std::uint8_t>(text[i]), attr});
+  };
+  put(1, 1, "TavCfg", 0x07);
+  put(3, 1, "Configuration ", 0x07);
+  put(3, 15, "not ", 0x8F);
+  put(3, 19, "saved", 0x07);
+  EXPECT_EQ(p.RowsForShell(s),
+            kReset + "TavCfg" + kReset + "\r\n" + kReset + "\r\n" + kReset + "Configuration " +
+                kReset + "\x1b[5m\x1b[97m\x1b[40mnot " + kReset + "saved" + kReset + "\r\n");
+
+  // A coloured row is printed across, blanks included; colour-only rows after
+  // the last visible character are not printed.
+  Screen c = Filled({' ', 0x3F});
+  c.Put(2, 1, {'x', 0x3F});
+  const std::string out = p.RowsForShell(c);
+  std::size_t lines = 0;
+  for (std::size_t i = out.find("\r\n"); i != std::string::npos; i = out.find("\r\n", i + 1)) ++lines;
+  EXPECT_EQ(lines, 2u);
+  EXPECT_NE(out.find("x" + std::string(79, ' ')), std::string::npos);
+}
+
+TEST(Presenter, TooSmallMessageSaysBothSizes) {
+  std::string all;
+  for (const std::string& line : TooSmallMessage(20, 60)) {
+    EXPECT_LE(line.size(), 20u);
+    all += line + "\n";
+  }
+  EXPECT_NE(all.find("80x25"), std::string::npos);
+  EXPECT_NE(all.find("60x20"), std::string::npos);
+}
+
+TEST(TerminalMouse, ButtonsWhereTheTerminalReportsTheMouse) {
+  struct Case {
+    const char* term;
+    bool kmous, gpm;
+    int want;
+  };
+  const Case cases[] = {
+      {"xterm", true, false, 2},          {"xterm-256color", false, false, 2},
+      {"tmux-256color", true, false, 2},  {"screen", false, false, 2},
+      {"rxvt-unicode", false, false, 2},  {"linux", true, false, 0},
+      {"linux", true, true, 2},           {"vt100", false, false, 0},
+      {"dumb", false, false, 0},          {"sterm", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MouseButtonsFor(c.term, c.kmous, c.gpm), c.want) << c.term;
+  }
+}
+
+}  // namespace
+}  // namespace tav
