@@ -107,6 +107,9 @@ TEST(DirectoryEntry, LongValueShowsItsEndWhileTypingAndItsStartAfter) {
     entry.routine();
     EXPECT_EQ(value, seventy);
     EXPECT_EQ(form.pc.Text(entry.row, 23, 57), UpperCase(seventy.substr(0, 57)));
+    // Nothing beyond the field's 57 columns: column 80 and the next row stay blank.
+    EXPECT_EQ(form.pc.Text(entry.row, 80, 1), " ");
+    EXPECT_EQ(form.pc.Row(entry.row + 1), "");
   }
 }
 

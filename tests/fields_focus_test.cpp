@@ -56,8 +56,9 @@ TEST_P(FocusKeys, MoveFocusAndHighlightExactlyOneLabel) {
   const auto& [c, color] = GetParam();
   FormPc form(color);
   form.BindTraps();
+  // The style is set without running its field, so row 22 still shows: the
+  // focus routine itself must blank it.
   Form().styleChoice = c.style;
-  if (c.style == 4) StyleField();  // blanks row 22
   Form().focusRow = c.fromRow;
   form.Press(Ext(c.scan));
 
@@ -128,7 +129,7 @@ TEST(Focus, HidesThePointerOncePerPass) {
     int hides;
   };
   const Case cases[] = {{1, FocusUp, 1}, {4, FocusUp, 2}, {1, FocusDown, 1}, {1, FocusHome, 1},
-                        {4, FocusHome, 2}, {1, StepRight, 1}};
+                        {4, FocusHome, 2}, {1, FocusEnd, 1}, {1, StepRight, 1}, {1, StepLeft, 1}};
   for (const Case& c : cases) {
     FormPc form(true, 2);
     Form().styleChoice = c.style;

@@ -223,7 +223,10 @@ TEST(LineEntry, BackspaceOnEmptyIsRefused) {
     FormPc form;
     std::string& value = Form().*use.value;
     value.clear();
-    form.script().Char('\b').Char('a').Char('\b').Char('\b').Char('b').Char('\b').Char('\r');
+    form.script().Char('\b').Char('\b').Char('a').Char('\r');
+    LineEntry(value, *use.settings);
+    EXPECT_EQ(value, "a") << use.name;
+    form.script().Char('\b').Char('\b').Char('\r');
     LineEntry(value, *use.settings);
     EXPECT_EQ(value, "") << use.name;
     EXPECT_EQ(form.pc.Text(use.settings->row, use.settings->firstCol, use.settings->width),
@@ -242,13 +245,14 @@ TEST(LineEntry, RightButtonEndsOnlyTheSignatureDirectory) {
     value.clear();
     form.script()
         .Char('a')
-        .Add({HeadlessBackend::MouseButton{1, true}, HeadlessBackend::MouseButton{1, false}})
+        .Add({HeadlessBackend::MouseButton{0, true}, HeadlessBackend::MouseButton{0, false},
+              HeadlessBackend::MouseButton{1, true}, HeadlessBackend::MouseButton{1, false}})
         .Char('b')
         .Char('\r');
     LineEntry(value, *use.settings);
     EXPECT_EQ(value, "ab") << use.name;
     EXPECT_EQ(form.script().ScriptDone(), i != 0) << use.name;  // its Enter is still waiting
-    if (i == 0) {
+    if (i == 0) {  // both counts are used up by the press that ended it
       EXPECT_EQ(f.rightPresses, 0);
       EXPECT_EQ(f.leftPresses, 0);
     }
