@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "config/save.h"
 #include "fields/form_state.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
@@ -46,6 +47,25 @@ inline bool RootHasReaderFile() {
   Int16 found = 0;
   FileExists(std::string("\\TAGLINES.MR") + '\0', found);
   return found != 0;
+}
+
+// The main loop has started: its first pass hides the cursor.
+inline bool InMainLoop(const Console& c) { return !c.cursorVisible() && Form().focusRow != 0; }
+
+// Whether Alt-X does anything yet: the save sequence, asked to save with an
+// empty signature directory, refuses with a beep and waits for a key.
+inline bool SaveSequenceBuilt() {
+  ScratchDir dir;
+  HeadlessPc probe(true, 0);
+  ResetForm();
+  Form().colorScreen = 1;
+  probe.backend.Char('z');
+  try {
+    SaveAndQuit();
+  } catch (...) {
+  }
+  ResetForm();
+  return probe.backend.beeps() > 0;
 }
 
 inline std::string Utf8Row(const HeadlessPc& pc, int row) {

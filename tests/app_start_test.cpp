@@ -26,12 +26,12 @@ struct Scheme {
   const char* golden;
 };
 
-class StartScreen : public ::testing::TestWithParam<Scheme> {};
+class AppStartScreen : public ::testing::TestWithParam<Scheme> {};
 
 // The form as the main loop first shows it: every field on its start value,
 // the focus on the Offline reader row, the reader's own tagline file blinking
 // because it is not in the root directory.
-TEST_P(StartScreen, MatchesGoldenScreenAndStartValues) {
+TEST_P(AppStartScreen, MatchesGoldenScreenAndStartValues) {
   if (test::RootHasReaderFile()) GTEST_SKIP() << "a TAGLINES.MR in / changes its highlight";
   const Scheme& s = GetParam();
   ScratchDir dir;
@@ -72,14 +72,14 @@ TEST_P(StartScreen, MatchesGoldenScreenAndStartValues) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemes, StartScreen,
+INSTANTIATE_TEST_SUITE_P(Schemes, AppStartScreen,
                          ::testing::Values(Scheme{"Colour", true, 2, "start_color"},
                                            Scheme{"Monochrome", false, 0, "start_mono"},
                                            Scheme{"ColourWithoutMouse", true, 0, "start_color"},
                                            Scheme{"MonochromeWithMouse", false, 2, "start_mono"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST(StartUp, ParksThePointerAndShowsItOnceTheScreenWorkIsDone) {
+TEST(AppStartUp, ParksThePointerAndShowsItOnceTheScreenWorkIsDone) {
   ScratchDir dir;
   HeadlessPc pc(true, 2);
   ASSERT_EQ(RunApp(), std::nullopt);
@@ -96,7 +96,7 @@ TEST(StartUp, ParksThePointerAndShowsItOnceTheScreenWorkIsDone) {
 
 // Without a mouse driver the only call is the reset that finds none, however
 // the program is used and whichever way it ends.
-TEST(StartUp, WithoutAMouseNoPointerCallIsMade) {
+TEST(AppStartUp, WithoutAMouseNoPointerCallIsMade) {
   ScratchDir dir;
   HeadlessPc pc(true, 0);
   pc.backend.Ext(scan::kDown).Ext(scan::kRight).Char('\r').Click(10, 29).Char('q')
@@ -112,7 +112,7 @@ TEST(StartUp, WithoutAMouseNoPointerCallIsMade) {
 }
 
 // TAV.CFG is only dated, never read: whatever it holds, the form is the same.
-TEST(StartUp, AnExistingConfigurationOnlyGivesItsDate) {
+TEST(AppStartUp, AnExistingConfigurationOnlyGivesItsDate) {
   ScratchDir dir;
   std::vector<std::string> without;
   {
@@ -154,9 +154,9 @@ struct DrawingKey {
   int focusRow;
 };
 
-class KeyDuringDrawForm : public ::testing::TestWithParam<DrawingKey> {};
+class AppKeyDuringDrawForm : public ::testing::TestWithParam<DrawingKey> {};
 
-TEST_P(KeyDuringDrawForm, RunsBetweenTwoDrawingSteps) {
+TEST_P(AppKeyDuringDrawForm, RunsBetweenTwoDrawingSteps) {
   const DrawingKey& k = GetParam();
   ScratchDir dir;
   HeadlessPc pc(true, 2);
@@ -198,7 +198,7 @@ bool DuringTearlineSweep(const Console&) { return Form().tearlineChoice == 2; }
 bool DuringMonitorSweep(const Console&) { return Form().monitorChoice == 2; }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, KeyDuringDrawForm,
+    Keys, AppKeyDuringDrawForm,
     ::testing::Values(DrawingKey{"DownBeforeFocusSweep", LabelLinesDrawn, scan::kDown, 10},
                       DrawingKey{"EndWhileTheBoxGrows", DuringBoxGrowth, scan::kEnd, 10},
                       DrawingKey{"RightBeforeFocusSweep", LabelLinesDrawn, scan::kRight, 10},
