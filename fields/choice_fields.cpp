@@ -6,6 +6,7 @@
 
 #include "fields/fields.h"
 #include "fields/scheme.h"
+#include "fields/trap_hold.h"
 
 namespace tav {
 namespace {
@@ -62,6 +63,7 @@ void StepAndShow(int& value, const ChoiceRow& field) {
 }  // namespace
 
 void ReaderField() {
+  fields::TrapHold hold;
   FormState& f = Form();
   f.otherShowOnly = 1;
   StepAndShow(f.readerChoice, kReaderRow);
@@ -70,6 +72,7 @@ void ReaderField() {
 }
 
 void StyleField() {
+  fields::TrapHold hold;
   FormState& f = Form();
   StepAndShow(f.styleChoice, kStyleRow);
   if (f.styleChoice != kStyleNone) {
@@ -81,8 +84,14 @@ void StyleField() {
   }
 }
 
-void TearlineField() { StepAndShow(Form().tearlineChoice, kTearlineRow); }
+void TearlineField() {
+  fields::TrapHold hold;
+  StepAndShow(Form().tearlineChoice, kTearlineRow);
+}
 
-void MonitorField() { StepAndShow(Form().monitorChoice, kMonitorRow); }
+void MonitorField() {
+  fields::TrapHold hold;
+  StepAndShow(Form().monitorChoice, kMonitorRow);
+}
 
 }  // namespace tav

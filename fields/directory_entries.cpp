@@ -3,6 +3,7 @@
 
 #include "fields/fields.h"
 #include "fields/scheme.h"
+#include "fields/trap_hold.h"
 
 namespace tav {
 namespace {
@@ -24,6 +25,7 @@ void FinishDirectory(std::string& dir, int row) {
 }  // namespace
 
 void SignatureDirEntry() {
+  fields::TrapHold hold;
   FormState& f = Form();
   // The new directory changes where the Other file is looked for: the next
   // run of its entry only shows the row.
@@ -37,6 +39,7 @@ void SignatureDirEntry() {
 }
 
 void WorkDirEntry() {
+  fields::TrapHold hold;
   FormState& f = Form();
   f.stepBack = 0;
   f.stepForward = 0;

@@ -4,6 +4,7 @@
 
 #include "fields/fields.h"
 #include "fields/scheme.h"
+#include "fields/trap_hold.h"
 
 namespace tav {
 namespace {
@@ -91,26 +92,37 @@ void EnterFocusedField() {
 
 }  // namespace
 
-void FocusUp() { MoveFocus(-2, 8, 22); }
-void FocusDown() { MoveFocus(+2, 24, 10); }
+void FocusUp() {
+  fields::TrapHold hold;
+  MoveFocus(-2, 8, 22);
+}
+
+void FocusDown() {
+  fields::TrapHold hold;
+  MoveFocus(+2, 24, 10);
+}
 
 void FocusHome() {
+  fields::TrapHold hold;
   Form().focusRow = 20;
   FocusDown();
 }
 
 void FocusEnd() {
+  fields::TrapHold hold;
   Form().focusRow = 18;
   FocusDown();
 }
 
 void StepLeft() {
+  fields::TrapHold hold;
   fields::HidePointer();
   Form().stepBack = 1;
   EnterFocusedField();
 }
 
 void StepRight() {
+  fields::TrapHold hold;
   fields::HidePointer();
   Form().stepForward = 1;
   EnterFocusedField();

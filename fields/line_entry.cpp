@@ -7,6 +7,7 @@
 
 #include "fields/fields.h"
 #include "fields/scheme.h"
+#include "fields/trap_hold.h"
 
 namespace tav {
 namespace {
@@ -15,13 +16,19 @@ constexpr int kFirstTrap = 11;
 constexpr int kLastTrap = 19;
 
 // Disables traps 11..19 for its lifetime and enables them again, in
-// ascending order, however the entry ends (the program may end while it waits).
+// ascending order, however the entry ends (the program may end while it
+// waits). Inside a field routine that holds the traps they come back when
+// that routine ends.
 class TrapsOff {
  public:
   TrapsOff() {
     for (int k = kFirstTrap; k <= kLastTrap; ++k) Con().DisableTrap(k);
   }
   ~TrapsOff() {
+    if (fields::TrapHold::Active()) {
+      fields::TrapHold::EnableAllOnRelease();
+      return;
+    }
     for (int k = kFirstTrap; k <= kLastTrap; ++k) Con().EnableTrap(k);
   }
   TrapsOff(const TrapsOff&) = delete;

@@ -3,6 +3,7 @@
 
 #include "fields/fields.h"
 #include "fields/scheme.h"
+#include "fields/trap_hold.h"
 
 namespace tav {
 namespace {
@@ -30,6 +31,7 @@ void PrintChoicesRow() {
 }  // namespace
 
 void TaglineFileField() {
+  fields::TrapHold hold;
   FormState& f = Form();
   Console& con = Con();
   if (f.stepBack == 1) f.taglineFileChoice -= 1;
@@ -103,6 +105,7 @@ void TaglineFileField() {
 }
 
 void OtherFileEntry() {
+  fields::TrapHold hold;
   FormState& f = Form();
   Console& con = Con();
   fields::SetFormTextColor();
