@@ -3,6 +3,8 @@
 // typed, and what the signature directory redraws on row 22.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "fields_support.h"
 
 namespace tav::test {
@@ -23,6 +25,8 @@ struct BackslashCase {
   const char* typed;
   const char* stored;
 };
+void PrintTo(const BackslashCase& c, std::ostream* os) { *os << "'" << c.typed << "'"; }
+
 constexpr BackslashCase kBackslashCases[] = {
     {"C:\\", "C:"},
     {"\\", ""},

@@ -117,6 +117,7 @@ TEST(FieldRows, FirstPaintMatchesGolden) {
     EXPECT_EQ(FieldRows(form), Golden(color ? "rows_color.txt" : "rows_mono.txt")) << "color " << color;
     EXPECT_EQ(Form().taglineFileMissing, 1);
     EXPECT_EQ(form.HighlightedLabelRow(), 10);
+    EXPECT_EQ(form.con().mouse().calls(), 0) << "no mouse, no mouse call";
   }
 }
 

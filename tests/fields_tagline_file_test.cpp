@@ -3,6 +3,8 @@
 // show-only rules of the Other file entry.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "fields_support.h"
 
 namespace tav::test {
@@ -16,6 +18,11 @@ struct StepCase {
   int stepBack, stepForward;
   int expected;
 };
+
+void PrintTo(const StepCase& c, std::ostream* os) {
+  *os << "reader file '" << c.readerFile << "', from " << c.start << ", back " << c.stepBack
+      << ", forward " << c.stepForward;
+}
 
 constexpr StepCase kStepCases[] = {
     {"TAGLINES.MR", 1, 0, 1, 2},  {"TAGLINES.MR", 2, 0, 1, 3},  {"TAGLINES.MR", 3, 0, 1, 1},
