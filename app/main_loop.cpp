@@ -208,10 +208,14 @@ bool RunPass() {
   return f.keyPressed.empty() && !pressed;
 }
 
-// The routines hide the pointer and every pass shows it once, so after screen
-// work it takes a few passes to come back. Those passes follow at once; only
-// with the pointer back does an idle pass wait.
-bool PointerBack() { return Form().mouseButtons == 0 || Con().mouse().visible(); }
+// Whether the next pass would change nothing visible before it finds no
+// input: the cursor is hidden and the pointer shown again. A trap routine
+// that ran inside this pass's poll (a text entry opened by Left or Right)
+// can leave the cursor visible, and the routines hide the pointer, which
+// every pass shows once; the passes that put these right follow at once.
+bool Settled() {
+  return !Con().cursorVisible() && (Form().mouseButtons == 0 || Con().mouse().visible());
+}
 
 }  // namespace
 
@@ -219,7 +223,7 @@ void MainLoop() {
   while (Form().keyPressed != kEsc) {
     // An idle pass waits for input instead of spinning, so that an idle
     // program uses no processor time.
-    if (RunPass() && PointerBack()) Con().IdleWait();
+    if (RunPass() && Settled()) Con().IdleWait();
   }
   QuitWithoutSaving();
 }
