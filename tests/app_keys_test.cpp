@@ -236,26 +236,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 // Alt-X never reaches the poll while its trap is enabled; with the trap off
-// the poll hands it to the loop, which still runs the save from there.
+// the poll hands it to the loop, which runs the save from there.
 TEST(AppAltX, ReachesTheLoopOnlyWithItsTrapOff) {
   for (bool toPoll : {false, true}) {
     ScratchDir dir;
     HeadlessPc pc(true, 0);
-    std::string seen;
+    const std::string altX = std::string(1, '\0') + '\x2d';
+    bool loopSawAltX = false;
+    bool seenZ = false;
     if (toPoll) pc.backend.When(AltXToThePoll(), {});
     pc.backend.AltX().When(
-        [&seen](const Console&) {
-          if (seen.empty()) seen = Form().keyPressed;
+        [&](const Console&) {
+          loopSawAltX = loopSawAltX || Form().keyPressed == altX;
+          seenZ = seenZ || Form().keyPressed == "z";
           return false;
         },
         {});
-    pc.backend.Char('z');
+    // The key that a refusing save waits for, and one for the loop.
+    pc.backend.Char('z').Char('z');
     ASSERT_EQ(RunApp(), std::nullopt);
-    if (toPoll) {
-      EXPECT_EQ(seen, std::string(1, '\0') + '\x2d');
-    } else {
-      EXPECT_EQ(seen, "z") << "the trap took Alt-X";
-    }
+    EXPECT_EQ(loopSawAltX, toPoll);
+    EXPECT_TRUE(seenZ) << "the loop went on";
+    EXPECT_EQ(Form().readerChoice, 1) << "Alt-X is not a step key";
   }
 }
 
