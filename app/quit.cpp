@@ -10,6 +10,9 @@
 namespace tav {
 namespace {
 
+constexpr int kFirstKey = 11;
+constexpr int kLastKey = 19;
+
 struct Reason {
   int number;
   const char* text;
@@ -38,6 +41,10 @@ void PrintErrorReason() {
 
 void QuitWithoutSaving() {
   Console& con = Con();
+  // Nothing may run on top of the report: a focus key would paint labels
+  // over it, and an Alt-X that was pending when a failure struck would save
+  // after all. Every print below is a dispatch point.
+  for (int key = kFirstKey; key <= kLastKey; ++key) con.DisableTrap(key);
   con.SetColor(7, 0);
   if (Form().mouseButtons != 0) {
     MouseSetPos(0, 0);

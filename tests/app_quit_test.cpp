@@ -186,5 +186,30 @@ TEST(AppQuit, EscInATextEntryOnlyEndsTheEntry) {
   EXPECT_EQ(pc.Text(25, 32, 4), " ESC") << "the form is still there";
 }
 
+// Keys that arrive while the report is drawn run nothing: the report stays
+// as it is, whichever way the program leaves.
+TEST(AppQuit, NoTrapRunsOnTheReport) {
+  const PcKey keys[] = {PcKey::Extended(scan::kDown), PcKey::Extended(scan::kLeft),
+                        PcKey::Extended(scan::kHome), PcKey::Extended(scan::kAltX, shift::kAlt)};
+  for (bool failure : {false, true}) {
+    for (const PcKey& key : keys) {
+      ScratchDir dir;
+      HeadlessPc pc(true, 2);
+      if (failure) {
+        pc.backend.When(FailOnce(61, InMainLoop), {});
+      } else {
+        pc.backend.Char('\x1b');
+      }
+      pc.backend.When([](const Console& c) { return c.screen().RowText(1).starts_with("TavCfg 3.0"); },
+                      {key});
+      ASSERT_EQ(RunApp(), 0);
+      EXPECT_EQ(pc.Text(5), Row5(failure ? "disk full." : "aborted by user."));
+      for (int row = 6; row <= 25; ++row) EXPECT_EQ(pc.Row(row), "") << "row " << row;
+      EXPECT_EQ(pc.console.cursorRow(), 7);
+      EXPECT_EQ(pc.backend.beeps(), 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tav
