@@ -1,0 +1,164 @@
+// DrawForm: the footer with the two ways out, the title box, the label lines,
+// then the focus and every choice field painted once per option so that each
+// ends on its start value.
+#include "app/draw_form.h"
+
+#include <iterator>
+#include <string>
+
+#include "fields/fields.h"
+#include "fields/form_state.h"
+#include "platform/console.h"
+#include "platform/drawbox.h"
+
+namespace tav {
+namespace {
+
+// A colour pair of each scheme for one role of the form.
+struct Pair {
+  int fg, bg;
+};
+struct Role {
+  Pair color, mono;
+};
+constexpr Role kFooterBar{{0, 7}, {15, 0}};
+constexpr Role kFooterKey{{15, 7}, {15, 0}};
+constexpr Role kFooterText{{14, 7}, {15, 0}};
+constexpr Role kTitleText{{14, 1}, {15, 0}};
+constexpr Role kFormText{{15, 3}, {15, 0}};
+constexpr Pair kBoxEdge{1, 3};  // colour scheme only
+
+void SetRoleColor(const Role& role) {
+  const Pair& p = Form().colorScreen != 0 ? role.color : role.mono;
+  Con().SetColor(p.fg, p.bg);
+}
+
+void PrintAt(int row, int col, const std::string& text, bool lineEnd) {
+  Con().Locate(row, col);
+  Con().Print(text, lineEnd);
+}
+
+constexpr int kFooterRow = 25;
+constexpr char kBar = '\xB3';        // the separator between the two buttons
+constexpr char kRightHalf = '\xDE';  // left of the title box
+constexpr char kLeftHalf = '\xDD';   // right of the title box
+
+struct FooterText {
+  int col;
+  std::string text;
+  const Role* role;
+};
+// Columns 2 to 30 are the Alt-X button, 32 to 59 the ESC button.
+const FooterText kFooterTexts[] = {
+    {2, "Alt-X", &kFooterKey},
+    {7, "  Quit and save changes", &kFooterText},
+    {30, std::string(" ") + kBar, &kFooterBar},
+    {32, " ESC", &kFooterKey},
+    {36, "  Quit and lose changes", &kFooterText},
+    {59, std::string(" ") + kBar, &kFooterBar},
+};
+
+void DrawFooter() {
+  SetRoleColor(kFooterBar);
+  PrintAt(kFooterRow, 1, std::string(80, ' '), true);
+  const int last = static_cast<int>(std::size(kFooterTexts)) - 1;
+  for (int i = 0; i <= last; ++i) {
+    const FooterText& t = kFooterTexts[i];
+    SetRoleColor(*t.role);
+    PrintAt(kFooterRow, t.col, t.text, i == last);
+  }
+}
+
+void DrawBoxes() {
+  if (Form().colorScreen != 0) {
+    DrawBox(1, 1, 79, 23, "", 0, 0, 15, 3, 0);  // the cyan ground of rows 1 to 24
+    DrawBox(19, 3, 60, 6, "", 1, 1, 15, 1, 0);
+  } else {
+    DrawBox(19, 3, 60, 6, "", 1, 1, 15, 0, 0);
+  }
+}
+
+void DrawTitle() {
+  SetRoleColor(kTitleText);
+  PrintAt(3, 35, kProgramTitle, true);
+  PrintAt(5, 20, kNoticeLine1, true);  // room for 40 characters
+  PrintAt(6, 30, kNoticeLine2, true);  // room for 20 characters
+}
+
+// Half cells that widen the blue of the title box by half a cell each side.
+void DrawBoxEdges() {
+  if (Form().colorScreen == 0) return;
+  Con().SetColor(kBoxEdge.fg, kBoxEdge.bg);
+  for (int row = 2; row <= 7; ++row) {
+    PrintAt(row, 17, std::string(1, kRightHalf), true);
+    PrintAt(row, 62, std::string(1, kLeftHalf), true);
+  }
+}
+
+struct LabelLine {
+  int row;
+  const char* text;
+};
+// Printed from column 2; every colon stands in column 21.
+constexpr LabelLine kLabelLines[] = {
+    {10, "     Offline reader:  SLMR  OLX  OFFLINE  Blue Wave  Jabber  Other"},
+    {12, "      Tagline style:  Normal  Blue Wave  Fidonet  None"},
+    {14, "           Tearline:  Yes  No"},
+    {16, "            Monitor:  VGA/EGA  CGA  Monochrome"},
+    {18, "Signature directory: "},
+    {20, "     Work directory: "},
+    {22, "       Tagline file:  TAGLINES.TAV  Other  TAGLINES.MR  "},
+};
+
+void DrawLabelLines() {
+  SetRoleColor(kFormText);
+  for (const LabelLine& line : kLabelLines) PrintAt(line.row, 2, line.text, true);
+}
+
+// Each run repaints the labels and moves the focus one row down; the last
+// wraps from row 24 to row 10.
+void SweepFocus() {
+  for (int row = 8; row <= 22; row += 2) {
+    Form().focusRow = row;
+    FocusDown();
+  }
+}
+
+struct ChoiceSweep {
+  int FormState::*value;
+  int last;  // the last value set
+  void (*routine)();
+};
+// The reader sweep must come before the tagline file sweep: its runs leave
+// the show-only request that keeps the pass over Other from opening the
+// file name prompt.
+constexpr ChoiceSweep kChoiceSweeps[] = {
+    {&FormState::readerChoice, 7, ReaderField},  // 7 wraps to 1
+    {&FormState::styleChoice, 5, StyleField},    // 5 wraps to 1
+    {&FormState::tearlineChoice, 3, TearlineField},
+    {&FormState::monitorChoice, 4, MonitorField},
+    {&FormState::taglineFileChoice, 3, TaglineFileField},  // ends on the reader's own file
+};
+
+void SweepChoices() {
+  for (const ChoiceSweep& sweep : kChoiceSweeps) {
+    for (int v = 1; v <= sweep.last; ++v) {
+      Form().*sweep.value = v;
+      sweep.routine();
+    }
+  }
+}
+
+}  // namespace
+
+void DrawForm() {
+  DrawFooter();
+  DrawBoxes();
+  DrawTitle();
+  DrawBoxEdges();
+  DrawLabelLines();
+  SweepFocus();
+  SweepChoices();
+}
+
+}  // namespace tav

@@ -1,0 +1,112 @@
+// Start-up: the error trap, the mouse, the cleared screen, the key traps, the
+// date of TAV.CFG and the colour test, then the form and the main loop.
+#include <cstdint>
+#include <new>
+#include <string>
+
+#include "app/draw_form.h"
+#include "app/main_loop.h"
+#include "app/program.h"
+#include "app/quit.h"
+#include "config/save.h"
+#include "fields/fields.h"
+#include "fields/form_state.h"
+#include "platform/console.h"
+#include "platform/dosfs.h"
+#include "platform/errors.h"
+#include "platform/keys.h"
+#include "platform/machine.h"
+
+namespace tav {
+namespace {
+
+// Keys 11 to 14 are the console's cursor keys; 15 to 19 are defined here.
+struct UserKey {
+  int key;
+  std::uint8_t shiftFlags;
+  std::uint8_t scanCode;
+};
+constexpr UserKey kUserKeys[] = {
+    {15, shift::kNone, scan::kEnd},  {16, shift::kNone, scan::kHome},
+    {17, shift::kNone, scan::kPgUp}, {18, shift::kNone, scan::kPgDn},
+    {19, shift::kAlt, scan::kAltX},
+};
+
+constexpr int kFirstKey = 11;
+constexpr int kLastKey = 19;
+
+struct Binding {
+  int key;
+  void (*routine)();
+};
+constexpr Binding kBindings[] = {
+    {11, FocusUp},   {12, StepLeft},  {13, StepRight}, {14, FocusDown},   {15, FocusEnd},
+    {16, FocusHome}, {17, FocusHome}, {18, FocusEnd},  {19, SaveAndQuit},
+};
+
+// The bottom right corner of the driver's 640x200 text screen: row 25, column 80.
+constexpr Int16 kParkX = 639;
+constexpr Int16 kParkY = 199;
+
+// Everything between the error trap and the form.
+void StartUp() {
+  FormState& f = Form();
+  Console& con = Con();
+
+  f.readerTaglineFile = "TAGLINES.MR";
+
+  MouseReset(f.mouseButtons);
+  if (f.mouseButtons != 0) MouseSetPos(kParkX, kParkY);
+
+  con.SetColor(0, 0);
+  con.ClearScreen();
+
+  for (const UserKey& k : kUserKeys) con.DefineUserKey(k.key, k.shiftFlags, k.scanCode);
+  for (int key = kFirstKey; key <= kLastKey; ++key) con.EnableTrap(key);
+  for (const Binding& b : kBindings) con.BindTrap(b.key, b.routine);
+
+  // Only the date is read; the save gives the rewritten file that date.
+  std::string configName = "TAV.CFG";
+  configName.push_back('\0');
+  GetFileDate(configName, f.configMonth, f.configDay, f.configYear);
+
+  Int16 color = 0;
+  IsColorAdapter(color);
+  f.colorScreen = color != 0 ? 1 : 0;
+}
+
+// The error trap: whatever was running is abandoned and the not-saved
+// screen reports the reason.
+[[noreturn]] void ErrorTrap(int number) {
+  // A failure must never read as the user's own choice to leave, which is
+  // what error number 0 means on that screen.
+  Con().SetErrorNumber(number > 0 ? number : doserr::kOther);
+  QuitWithoutSaving();
+}
+
+}  // namespace
+
+void RunProgram() {
+  // Every run starts from the built-in start values; no TAV.CFG is read.
+  ResetForm();
+  try {
+    StartUp();
+    DrawForm();
+    MainLoop();
+  } catch (const DosError& e) {
+    ErrorTrap(e.number());
+  } catch (const std::bad_alloc&) {
+    ErrorTrap(doserr::kOutOfMemory);
+  }
+}
+
+int RunProgramToEnd() {
+  try {
+    RunProgram();
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  }
+  return 0;
+}
+
+}  // namespace tav

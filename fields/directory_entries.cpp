@@ -1,0 +1,50 @@
+// The Signature directory (row 18) and Work directory (row 20) entries.
+#include <string>
+
+#include "fields/fields.h"
+#include "fields/scheme.h"
+#include "fields/trap_hold.h"
+
+namespace tav {
+namespace {
+
+constexpr std::size_t kShown = 57;  // columns 23 to 79
+
+// After the typing: the value without its trailing backslashes, its first 57
+// characters shown upper-cased in the normal colours.
+void FinishDirectory(std::string& dir, int row) {
+  Console& con = Con();
+  fields::SetFormTextColor();
+  con.Locate(row, 23);
+  con.Print(std::string(kShown, ' '), true);
+  con.Locate(row, 23);
+  while (!dir.empty() && dir.back() == '\\') dir.pop_back();
+  con.Print(fields::UpperCased(std::string_view(dir).substr(0, kShown)), true);
+}
+
+}  // namespace
+
+void SignatureDirEntry() {
+  fields::TrapHold hold;
+  FormState& f = Form();
+  // The new directory changes where the Other file is looked for: the next
+  // run of its entry only shows the row.
+  f.otherShowOnly = 1;
+  // The key that opened the entry must not step the Tagline file choice below.
+  f.stepBack = 0;
+  f.stepForward = 0;
+  LineEntry(f.signatureDir, kSignatureDirSettings);
+  FinishDirectory(f.signatureDir, 18);
+  TaglineFileField();
+}
+
+void WorkDirEntry() {
+  fields::TrapHold hold;
+  FormState& f = Form();
+  f.stepBack = 0;
+  f.stepForward = 0;
+  LineEntry(f.workDir, kWorkDirSettings);
+  FinishDirectory(f.workDir, 20);
+}
+
+}  // namespace tav

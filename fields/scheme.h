@@ -1,0 +1,55 @@
+// The colours of the field rows in the active scheme, and small helpers that
+// the field routines share. Private to fields/.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "fields/form_state.h"
+#include "platform/console.h"
+#include "platform/machine.h"
+
+namespace tav::fields {
+
+// Labels not focused, option rows, prompts: 15 on 3, or 15 on 0.
+inline void SetFormTextColor() { Con().SetColor(15, Form().colorScreen != 0 ? 3 : 0); }
+// The focused label and the chosen option.
+inline void SetHighlightColor() { Con().SetColor(0, 7); }
+// A chosen tagline file that was not found: blinking white on grey.
+inline void SetMissingColor() { Con().SetColor(31, 7); }
+// The window of a text entry while the user types: 15 on 1, or 0 on 7.
+inline void SetEditColor() {
+  if (Form().colorScreen != 0) {
+    Con().SetColor(15, 1);
+  } else {
+    Con().SetColor(0, 7);
+  }
+}
+
+// Every mouse call is skipped when there is no mouse.
+inline void HidePointer() {
+  if (Form().mouseButtons != 0) MouseHide();
+}
+
+// Only the letters a to z change.
+inline std::string UpperCased(std::string_view text) {
+  std::string s(text);
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// Maps a value that a step (or several steps) moved outside 1..count back
+// into the range, wrapping around: 0 is the last option, count + 1 the first.
+inline int Wrapped(int value, int count) { return ((value - 1) % count + count) % count + 1; }
+
+// Whether the tagline file `name` (a file name) exists in the signature
+// directory. The two are joined with one backslash, so an empty directory
+// names the root of the current drive.
+inline bool InSignatureDir(const std::string& name) {
+  Int16 found = 0;
+  FileExists(Form().signatureDir + "\\" + name + std::string(1, '\0'), found);
+  return found != 0;
+}
+
+}  // namespace tav::fields
