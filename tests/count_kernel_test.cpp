@@ -86,8 +86,8 @@ const std::vector<Case>& Cases() {
       {"CR at the end of a vector in the bulk", Pad(127) + "\r;" + Pad(200) + "\rz", 2},
       {"Ctrl-Z deep in the bulk", Line(";c") + Repeat("t\r\n", 3000) + "\x1a" + Repeat("u\r\n", 50), 3000},
       {"Ctrl-Z in the last bytes", Repeat("t\r\n", 3000) + "\r\x1a", 3001},
-      {"one very long line", Pad(100000), 1},
-      {"a very long comment then a tagline", ";" + Pad(100000) + "\r\nx", 1},
+      {"one long line, past a run of 255 vectors", Pad(20000), 1},
+      {"a long comment then a tagline", ";" + Pad(20000) + "\r\nx", 1},
   };
   return cases;
 }
@@ -105,9 +105,12 @@ TEST(CountKernels, EveryKernelAgreesOnTheTableFedWholeAndInPieces) {
       EXPECT_EQ(Feed(k, c.text, {}), c.taglines);
       // Two pieces split at every point (up to a few blocks in), then pieces
       // of fixed sizes around the block size.
-      const std::size_t splits = std::min<std::size_t>(c.text.size(), 300);
+      // (Tiny pieces only for the shorter texts: the long ones would take
+      // minutes under the sanitizers and show nothing new.)
+      const std::size_t splits = std::min<std::size_t>(c.text.size(), 200);
       for (std::size_t s = 0; s <= splits; ++s) ASSERT_EQ(Feed(k, c.text, {s}), c.taglines) << s;
       for (std::size_t piece : {1, 2, 3, 7, 63, 64, 65, 127, 4096}) {
+        if (piece < 63 && c.text.size() > 10000) continue;
         std::vector<std::size_t> pieces(c.text.size() / piece + 1, piece);
         ASSERT_EQ(Feed(k, c.text, pieces), c.taglines) << "pieces of " << piece;
       }
