@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -165,14 +166,9 @@ std::string TaglineFileNotReadable(const std::filesystem::path& dir) {
   return BecomeOrdinaryUser();
 }
 
-TEST(SaveFailures, ARefusingFileSystemLeavesTheOldConfigurationAlone) {
-  const Scenario scenarios[] = {
-      {"disk full (a full tmpfs)", DiskFull, true, true, 61},
-      {"no free inode (tmpfs)", NoFreeInode, false, true, 61},
-      {"read-only mount", ReadOnlyMount, true, true, 70},
-      {"directory not writable by the user", DirectoryNotWritable, false, true, 70},
-      {"tagline file not readable by the user", TaglineFileNotReadable, true, false, 70},
-  };
+// Runs each scenario in its own child; failures are reported, scenarios the
+// machine cannot set up are listed in the skip message.
+void RunScenarios(std::initializer_list<Scenario> scenarios) {
   std::string skipped;
   for (const Scenario& s : scenarios) {
     SCOPED_TRACE(s.name);
@@ -203,15 +199,30 @@ TEST(SaveFailures, ARefusingFileSystemLeavesTheOldConfigurationAlone) {
         wrong += saving ? "failed while writing; " : "failed before writing; ";
       return wrong;
     });
+    // Permission changes made in the child stay: give them back for the cleanup.
+    ::chmod(dir.c_str(), 0755);
     if (report.rfind("SKIP: ", 0) == 0) {
       skipped += std::string(s.name) + ": " + report.substr(6) + "\n";
       continue;
     }
     EXPECT_EQ(report, "");
-    // Permission changes made in the child stay: give them back for the cleanup.
-    ::chmod(dir.c_str(), 0755);
   }
   if (!skipped.empty()) GTEST_SKIP() << "not possible on this machine:\n" << skipped;
+}
+
+TEST(SaveFailures, AFullOrReadOnlyFileSystemLeavesTheOldConfigurationAlone) {
+  RunScenarios({
+      {"disk full (a full tmpfs)", DiskFull, true, true, 61},
+      {"no free inode (tmpfs)", NoFreeInode, false, true, 61},
+      {"read-only mount", ReadOnlyMount, true, true, 70},
+  });
+}
+
+TEST(SaveFailures, WhatTheUserMayNotWriteOrReadLeavesTheOldConfigurationAlone) {
+  RunScenarios({
+      {"directory not writable by the user", DirectoryNotWritable, false, true, 70},
+      {"tagline file not readable by the user", TaglineFileNotReadable, true, false, 70},
+  });
 }
 
 }  // namespace
