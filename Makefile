@@ -1,12 +1,15 @@
 # make run   builds the editor and starts it in this terminal
 # make test  builds everything and runs the whole test suite through CTest
+# make bench builds the benchmarks and times tagline counting beside wc -l
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # What building and testing need on a Debian machine.
-PACKAGES = g++ make cmake pkg-config libncurses-dev ncurses-bin libgtest-dev libgmock-dev tmux
+PACKAGES = g++ make cmake pkg-config libncurses-dev ncurses-bin libgtest-dev libgmock-dev tmux libhwy-dev libbenchmark-dev
 
-.PHONY: all deps build run test clean
+BENCH_BUILD ?= $(BUILD)-bench
+
+.PHONY: all deps build run test bench clean
 
 all: build
 
@@ -22,6 +25,11 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAV_BENCH=ON >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@sh bench/count_vs_wc.sh $(BENCH_BUILD)/bench
 
 clean:
 	rm -rf $(BUILD)

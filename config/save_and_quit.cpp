@@ -1,10 +1,105 @@
-#include "config/save.h"
+#include <ctime>
 
+#include "config/config_file.h"
+#include "config/count_taglines.h"
+#include "config/save.h"
 #include "fields/form_state.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/machine.h"
 
 namespace tav {
+namespace {
 
-// Until saving exists, Alt-X does nothing.
-void SaveAndQuit() {}
+constexpr int kStatusRow = 8;
+constexpr int kStyleNone = 4;
+
+// The date TAV.CFG had at start-up with the current hour and minute, second
+// 0. The configuration is saved by now: a stamp that cannot be set is no
+// reason to report a failure.
+void StampConfigFile() {
+  const FormState& f = Form();
+  if (f.configMonth == -1) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (::localtime_r(&now, &local) == nullptr) return;
+  Int16 month = f.configMonth;
+  const Int16 hour = static_cast<Int16>(local.tm_hour);
+  const Int16 minute = static_cast<Int16>(local.tm_min);
+  const Int16 second = 0;
+  try {
+    SetFileDateTime("TAV.CFG", month, f.configDay, f.configYear, hour, minute, second);
+  } catch (const DosError&) {
+  }
+}
+
+void ShowClosingScreen() {
+  const FormState& f = Form();
+  Console& con = Con();
+  con.SetColor(7, 0);
+  if (f.mouseButtons != 0) {
+    const Int16 zero = 0;
+    MouseSetPos(zero, zero);
+    MouseHide();
+  }
+  con.ClearScreen();
+  con.Print(kProgramTitle, true);
+  con.Print(kNoticeLine1, true);
+  con.Print(kNoticeLine2, true);
+  con.Print("", true);
+  con.Print("Your configuration has been saved.", true);
+  con.Print("", true);
+}
+
+}  // namespace
+
+void SaveAndQuit() {
+  FormState& f = Form();
+  Console& con = Con();
+  const bool colorScheme = f.colorScreen == 1;
+
+  con.Locate(kStatusRow, 2);
+  if (colorScheme) con.SetColor(31, 3);
+  if (f.signatureDir.empty()) {
+    con.Beep();
+    con.Print("         You must specify the Signature directory!  Press a key...", true);
+    con.WaitKey();
+    con.Locate(kStatusRow);
+    ClearToEol();
+    return;
+  }
+
+  // A save that starts while another one counts (an Alt-X trapped during the
+  // count of a save that came through the keyboard poll) counts afresh.
+  f.taglineCount = 0;
+  if (f.styleChoice != kStyleNone) {
+    con.Locate(kStatusRow);
+    if (f.taglineFileMissing == 1) {
+      con.Beep();
+      con.SetColor(28);
+      con.Print("    WARNING: ", false);
+      con.SetColor(15);
+      con.Print("The tagline file you specified was not found.  Press a key...", true);
+      con.WaitKey();
+      con.Locate(kStatusRow);
+      ClearToEol();
+    } else {
+      con.Locate(kStatusRow, 27);
+      if (colorScheme) con.SetColor(15, 3);
+      con.Print("Counting taglines...", true);
+      CountTaglines();
+    }
+  }
+  con.Locate(kStatusRow);
+  ClearToEol();
+
+  if (colorScheme) con.SetColor(15, 3);
+  con.Locate(kStatusRow, 30);
+  con.Print("Saving configuration...", true);
+  WriteConfigFile();
+  StampConfigFile();
+  ShowClosingScreen();
+  EndProgram(0);
+}
 
 }  // namespace tav

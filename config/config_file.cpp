@@ -1,0 +1,76 @@
+#include "config/config_file.h"
+
+#include <array>
+#include <string_view>
+
+#include "config/replace_file.h"
+#include "platform/dosfs.h"
+
+namespace tav {
+namespace {
+
+// A choice's code byte; the field routines keep every choice within its range,
+// and a value outside it would get the first code rather than no byte at all.
+template <std::size_t N>
+char Code(const std::array<unsigned char, N>& codes, int choice) {
+  const bool inRange = choice >= 1 && choice <= static_cast<int>(N);
+  return static_cast<char>(codes[inRange ? static_cast<std::size_t>(choice - 1) : 0]);
+}
+
+constexpr std::array<unsigned char, 3> kMonitorCodes{0xC0, 0xC1, 0xC2};
+constexpr std::array<unsigned char, 6> kReaderCodes{0xC6, 0xC3, 0xC7, 0xC4, 0xC5, 0xBE};
+constexpr std::array<unsigned char, 2> kTearlineCodes{0xC8, 0xC9};
+constexpr std::array<unsigned char, 4> kStyleCodes{0xCB, 0xCE, 0xCA, 0xCD};
+constexpr int kStyleNone = 4;
+constexpr std::string_view kLineEnd = "\r\n";
+
+// The tagline file name that line 2 names.
+std::string TaglineFileNameWritten(const FormState& f) {
+  if (f.styleChoice == kStyleNone) return {};
+  switch (f.taglineFileChoice) {
+    case 1:
+      return "TAGLINES.TAV";
+    case 2:
+      return UpperCaseAtoZ(f.otherTaglineFile);
+    case 3:
+      return f.readerTaglineFile;
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+std::string UpperCaseAtoZ(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+std::string ConfigFileContent(const FormState& f) {
+  std::string prefix = f.signatureDir;
+  while (!prefix.empty() && prefix.back() == '\\') prefix.pop_back();
+  prefix = UpperCaseAtoZ(prefix);
+
+  std::string out;
+  out += static_cast<char>(f.colorScreen == 1 ? 0xA9 : 0xAA);
+  out += Code(kMonitorCodes, f.monitorChoice);
+  out += Code(kReaderCodes, f.readerChoice);
+  out += Code(kTearlineCodes, f.tearlineChoice);
+  out += Code(kStyleCodes, f.styleChoice);
+  out += kLineEnd;
+  out += prefix + "\\" + TaglineFileNameWritten(f);
+  out += kLineEnd;
+  out += prefix + "\\TAV.TXT";
+  out += kLineEnd;
+  out += UpperCaseAtoZ(f.workDir);
+  out += kLineEnd;
+  // The number form of BASIC: the sign position (a blank), the digits, a blank.
+  out += " " + std::to_string(f.taglineCount) + " ";
+  out += kLineEnd;
+  return out;
+}
+
+void WriteConfigFile() { ReplaceFile(DosToHostPath("TAV.CFG"), ConfigFileContent(Form())); }
+
+}  // namespace tav

@@ -1,0 +1,79 @@
+// Counting taglines in DOS text, a block at a time.
+//
+// DOS text: a line ends at a carriage return (13), and a line feed (10) right
+// after it belongs to that line end; a line feed anywhere else is part of the
+// line. The text ends at the end of the file or at its first Ctrl-Z (26). A
+// tagline is a line whose first byte is not ";". Only the first byte of each
+// line matters, so a kernel never holds a line: it finds where lines start.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tav {
+
+// Where one block of the text left off, for the block that follows it.
+struct LineCarry {
+  enum Where : std::uint8_t {
+    kInLine,     // the next byte continues a line
+    kLineStart,  // the next byte starts a line
+    kAfterCr,    // the last byte was a CR: the next starts a line unless it is LF
+  };
+  Where where = kLineStart;
+  bool ended = false;  // a Ctrl-Z ended the text: the rest is not read
+};
+
+// A kernel counts the taglines that start within data[0, size) and updates the
+// carry. Feeding a text in pieces of any sizes gives the same total as feeding
+// it whole; once the carry has ended every further call counts 0.
+using CountKernel = std::uint64_t (*)(const std::uint8_t* data, std::size_t size, LineCarry& carry);
+
+// The portable kernel: 64-bit words, bit masks of CR, LF, ";" and Ctrl-Z per
+// 64 bytes, line starts counted with popcount. Runs on any host.
+std::uint64_t CountTaglinesWords(const std::uint8_t* data, std::size_t size, LineCarry& carry);
+
+// The fastest kernel this build and this processor have: the SIMD kernel
+// (chosen at run time for the processor) when the build has Highway, else
+// the word kernel.
+std::uint64_t CountTaglinesFast(const std::uint8_t* data, std::size_t size, LineCarry& carry);
+// The name of the kernel that CountTaglinesFast runs ("words", or "simd/AVX2"...).
+std::string FastCountKernelName();
+
+// Every kernel this machine can run, by name: the word kernel and the SIMD
+// kernel on each instruction set compiled in that the processor supports.
+struct NamedCountKernel {
+  std::string name;
+  std::function<std::uint64_t(const std::uint8_t*, std::size_t, LineCarry&)> count;
+};
+std::vector<NamedCountKernel> AvailableCountKernels();
+
+// The plain reading of the text, one line at a time, exactly as the save
+// describes it: read a line; after a line that begins with ";" skip the
+// comment lines that follow it; count the line reached unless the comments
+// ran to the end of the text. The reference that the kernels are tested
+// against. Byte at a time: slow, and meant to be obviously right.
+std::uint64_t CountTaglinesByLine(std::string_view text);
+
+// The line reader of CountTaglinesByLine.
+class DosLineReader {
+ public:
+  explicit DosLineReader(std::string_view text);
+  // Reads the next line; false at the end of the text. `first` is its first
+  // byte, or 13 for an empty line.
+  bool ReadLine(char& first);
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// Reads past the comment lines that follow a line beginning with ";": returns
+// true when they run to the end of the text (nothing is left to count), false
+// when it has read a line that is not a comment, which the caller counts.
+bool SkipCommentLines(DosLineReader& reader);
+
+}  // namespace tav

@@ -1,0 +1,32 @@
+// Counting the taglines of the chosen tagline file for the save.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tav {
+
+// The DOS name of the tagline file that the save counts: the signature
+// directory as typed, "\", then "TAGLINES.TAV", the typed Other name or the
+// reader's own file name, by the Tagline file choice.
+std::string TaglineFileToCount();
+
+// Opens the tagline file, adds its taglines to Form().taglineCount and shows
+// the running count on row 8 from column 47, and closes the file. A file that
+// cannot be opened or read (missing, a directory, unreadable, a device error)
+// throws DosError with its number. A dispatch point once per block read.
+void CountTaglines();
+
+// The block size that counting reads with.
+inline constexpr std::size_t kCountBlockSize = std::size_t{1} << 20;
+
+// Streams the open file `fd` through the fast kernel in blocks of
+// `blockSize` bytes, in constant memory, and returns its tagline count;
+// `afterBlock`, when given, is called with the count so far after each block.
+// A read failure throws DosError.
+std::uint64_t CountTaglinesInFile(int fd, const std::function<void(std::uint64_t)>& afterBlock = {},
+                                  std::size_t blockSize = kCountBlockSize);
+
+}  // namespace tav
