@@ -34,7 +34,7 @@ const std::string kKeyecho = KEYECHO_BIN;
 bool gSkipped = false;
 
 // ANSI colour numbers.
-constexpr int kBlue = 4, kCyan = 6, kBrightWhite = 15, kYellow = 11;
+constexpr int kBlue = 4, kCyan = 6, kLightGrey = 7, kBrightWhite = 15, kYellow = 11;
 
 std::string InTerm(const std::string& program, const std::string& term,
                 const std::string& locale = "C.UTF-8") {
@@ -257,7 +257,8 @@ TEST_F(E2E, LargerTerminalShowsTheScreenAtTheTopLeft) {
   t.Start(InTerm(kTavcfg, "xterm-256color"), 100, 30);
   const Capture cap = WaitForTitleBox(t);
   EXPECT_EQ(cap.at(1, 1).bg, kCyan);
-  EXPECT_EQ(cap.at(25, 80).bg, kCyan);
+  EXPECT_EQ(cap.at(24, 80).bg, kCyan);
+  EXPECT_EQ(cap.at(25, 80).bg, kLightGrey) << "the footer bar";
   EXPECT_EQ(cap.at(1, 81).bg, -1) << "nothing is drawn beyond column 80";
   EXPECT_EQ(cap.at(26, 1).bg, -1) << "nothing is drawn below row 25";
 }
