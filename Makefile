@@ -1,6 +1,8 @@
 # make run   builds the editor and starts it in this terminal
 # make test  builds everything and runs the whole test suite through CTest
-# make bench builds the benchmarks and times tagline counting beside wc -l
+# make bench builds the benchmarks and prints the figures: tagline counting
+#            beside wc -l, peak memory, bytes sent to the terminal, start-up
+#            time and idle processor time (see bench/RESULTS.md)
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -27,9 +29,9 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
-	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAV_BENCH=ON >/dev/null
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAV_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@sh bench/count_vs_wc.sh $(BENCH_BUILD)/bench
+	@sh bench/run.sh $(BENCH_BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -49,7 +49,8 @@ gbps() { awk -v b="$1" -v ns="$2" 'BEGIN { printf "%.2f", b / ns }'; }
 
 echo "Tagline counting beside wc -l (best of $runs runs, files in the page cache)"
 "$count" --runs 1 "$short" | head -n 1
-printf '%-28s %10s %12s %10s %12s %10s %7s\n' file MB "wc -l" "GB/s" "taglines" "GB/s" ratio
+printf '%-28s %10s %12s %10s %12s %10s %7s  %s\n' file MB "wc -l" "GB/s" "taglines" "GB/s" ratio \
+  "target: ratio >= 1"
 for f in "$short" "$long"; do
   size=$(wc -c <"$f")
   cat "$f" >/dev/null  # into the page cache
@@ -58,9 +59,11 @@ for f in "$short" "$long"; do
   # Both timed the same way: a whole process, start to end.
   wc_ns=$(best_of wc -l "$f")
   tav_ns=$(best_of "$count" --runs 1 "$f")
-  printf '%-28s %10s %12s %10s %12s %10s %7s\n' "$(basename "$f")" $((size / 1000000)) "$lf" \
+  # The ratio is wc's time over the count's: above 1 the count is faster.
+  printf '%-28s %10s %12s %10s %12s %10s %7s  %s\n' "$(basename "$f")" $((size / 1000000)) "$lf" \
     "$(gbps "$size" "$wc_ns")" "$taglines" "$(gbps "$size" "$tav_ns")" \
-    "$(awk -v a="$wc_ns" -v b="$tav_ns" 'BEGIN { printf "%.2fx", a / b }')"
+    "$(awk -v a="$wc_ns" -v b="$tav_ns" 'BEGIN { printf "%.2fx", a / b }')" \
+    "$(awk -v a="$wc_ns" -v b="$tav_ns" 'BEGIN { print (b <= a ? "met" : "MISSED") }')"
 done
 
 # The kernels alone, on one block in memory, when Google Benchmark is there.

@@ -23,8 +23,6 @@ using namespace std::chrono_literals;
 
 // Presenting and looking for input at dispatch points: about 60 times a second.
 constexpr auto kTick = 16ms;
-// How long a growing box's step stays on screen.
-constexpr int kBoxStepMs = 12;
 // How long the terminal may take to answer the request to grow to 80x25.
 constexpr int kGrowWaitMs = 300;
 
@@ -333,7 +331,7 @@ void TerminalBackend::PaceBoxStep(Console& console) {
   HandleSignals(console);
   Present(console);
   pollfd p{termsig::WakeFd(), POLLIN, 0};
-  poll(&p, p.fd >= 0 ? 1 : 0, kBoxStepMs);
+  poll(&p, p.fd >= 0 ? 1 : 0, static_cast<int>(boxStepPace_.count()));
 }
 
 }  // namespace tav

@@ -40,6 +40,12 @@ class TerminalBackend : public Backend {
   // After Leave: the screen's rows on the normal screen, for the user to read.
   void PrintOnShell(const Screen& screen);
 
+  // How long each step of a growing box stays on screen. Zero still shows
+  // every step but does not wait: the start-up benchmark measures the
+  // program without the effect's pacing this way.
+  static constexpr std::chrono::milliseconds kDefaultBoxStepPace{12};
+  void SetBoxStepPace(std::chrono::milliseconds pace) { boxStepPace_ = pace; }
+
   int mouseButtons() const { return mouseButtons_; }
   // The ending signal that came while the terminal was taken (0 for none).
   int endSignal() const;
@@ -90,6 +96,7 @@ class TerminalBackend : public Backend {
   std::uint64_t shownVersion_ = ~std::uint64_t{0};
   int shownRow_ = 0, shownCol_ = 0;
   bool shownVisible_ = false;
+  std::chrono::milliseconds boxStepPace_ = kDefaultBoxStepPace;
 };
 
 }  // namespace tav

@@ -1,0 +1,191 @@
+// What the program costs in a terminal: the bytes it sends for start-up, for
+// one step of a choice field and for a full repaint; the time from start to
+// a complete form with and without the grow effect's pacing; the processor
+// time it uses while idle. The programs run under a pseudo-terminal opened
+// here (80x25, xterm-256color, C.UTF-8).
+//
+//   tav_term_bench TAVCFG UNPACED [--runs N] [--idle-seconds S]
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/pty_session.h"
+#include "platform/terminal.h"
+
+namespace {
+
+using bench::Clock;
+using bench::PtySession;
+
+constexpr int kRows = 25, kCols = 80;
+// A screen is settled when the program has written nothing for this long.
+constexpr int kQuietMs = 200;
+// The title box is 42 columns wide and grows 3 columns a side per step
+// from its middle: 7 steps, each held for the backend's pace.
+constexpr int kGrowSteps = 7;
+constexpr std::size_t kChoiceStepTarget = 300;
+constexpr double kIdleCpuTarget = 1.0;  // percent of one core
+// Right on the reader row: the six readers, then back to the first.
+constexpr int kReaderOptions = 6;
+const std::string kRight = "\x1b[C";
+const std::string kEsc = "\x1b";
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The form is on the terminal: its labels have been sent.
+void RequireForm(const std::string& out, const char* what) {
+  if (out.find("Offline reader:") != std::string::npos) return;
+  std::string shown;
+  for (unsigned char c : out.substr(0, 600)) {
+    if (c >= 0x20 && c < 0x7f) {
+      shown += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      shown += hex;
+    }
+  }
+  throw std::runtime_error(std::string(what) + ": no form on the terminal; it sent " +
+                           std::to_string(out.size()) + " bytes: " + shown);
+}
+
+// Ends the program with Esc (quit without saving) and reports how it ended.
+bench::ExitReport Quit(PtySession& s) {
+  s.Send(kEsc);
+  auto report = s.WaitExit(5000);
+  if (!report.exited) throw std::runtime_error("the program did not end on Esc");
+  return report;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+struct Bytes {
+  std::size_t startup = 0, firstStep = 0, minStep = ~std::size_t{0}, maxStep = 0;
+  std::size_t tooSmall = 0, repaint = 0, idle = 0;
+  double idleCpuMs = 0, idleSeconds = 0;
+  std::uint64_t idleWakeups = 0;
+  bool preciseCpu = false;
+  long maxRssKb = 0;
+};
+
+// One session of tavcfg: start-up, idle, the reader steps, a resize away
+// and back, Esc.
+Bytes MeasureSession(const std::string& program, double idleSeconds) {
+  Bytes b;
+  PtySession s({program}, kRows, kCols);
+  const std::string start = s.ReadUntilQuiet(kQuietMs);
+  RequireForm(start, program.c_str());
+  b.startup = start.size();
+
+  const bench::CpuSample before = bench::SampleCpu(s.pid());
+  const auto t0 = Clock::now();
+  b.idle = s.ReadFor(static_cast<int>(idleSeconds * 1000)).size();
+  const bench::CpuSample after = bench::SampleCpu(s.pid());
+  b.idleSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  b.preciseCpu = after.onCpuNs != 0;
+  b.idleCpuMs = b.preciseCpu ? static_cast<double>(after.onCpuNs - before.onCpuNs) / 1e6
+                             : static_cast<double>(after.ticks - before.ticks) * 1000.0 /
+                                   static_cast<double>(sysconf(_SC_CLK_TCK));
+  b.idleWakeups = after.wakeups - before.wakeups;
+
+  for (int i = 0; i < kReaderOptions; ++i) {
+    s.Send(kRight);
+    const std::size_t n = s.ReadUntilQuiet(kQuietMs).size();
+    if (i == 0) b.firstStep = n;
+    b.minStep = std::min(b.minStep, n);
+    b.maxStep = std::max(b.maxStep, n);
+  }
+
+  // Too small: the program shows its message; back at 80x25 it repaints all.
+  s.Resize(20, 60);
+  b.tooSmall = s.ReadUntilQuiet(kQuietMs).size();
+  s.Resize(kRows, kCols);
+  const std::string repaint = s.ReadUntilQuiet(kQuietMs);
+  RequireForm(repaint, "repaint after the resize");
+  b.repaint = repaint.size();
+
+  b.maxRssKb = Quit(s).usage.ru_maxrss;
+  return b;
+}
+
+// Spawn to the last byte of the complete form, in milliseconds.
+double TimeToForm(const std::string& program) {
+  PtySession s({program}, kRows, kCols);
+  const std::string start = s.ReadUntilQuiet(kQuietMs);
+  RequireForm(start, program.c_str());
+  const double ms = Ms(s.lastByte() - s.started());
+  Quit(s);
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s TAVCFG UNPACED [--runs N] [--idle-seconds S]\n", argv[0]);
+    return 2;
+  }
+  const std::string tavcfg = argv[1], unpaced = argv[2];
+  int runs = 7;
+  double idleSeconds = 3.0;
+  for (int i = 3; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--idle-seconds") == 0) idleSeconds = std::atof(argv[i + 1]);
+  }
+  try {
+    const Bytes b = MeasureSession(tavcfg, idleSeconds);
+    std::printf("Terminal output of tavcfg (pseudo-terminal 80x25, TERM=xterm-256color, LANG=C.UTF-8)\n");
+    std::printf("  %-52s %7zu bytes\n", "start-up, to the settled form", b.startup);
+    std::printf("  %-52s %7zu bytes   target < %zu: %s\n", "one step: Right on the reader row (SLMR -> OLX)",
+                b.firstStep, kChoiceStepTarget, Verdict(b.firstStep < kChoiceStepTarget));
+    const std::string range = std::to_string(b.minStep) + ".." + std::to_string(b.maxStep);
+    std::printf("  %-52s %7s bytes   target < %zu: %s\n", "each of the 6 steps round the readers",
+                range.c_str(), kChoiceStepTarget, Verdict(b.maxStep < kChoiceStepTarget));
+    std::printf("  %-52s %7zu bytes\n", "full 80x25 repaint (resized to 60x20 and back)", b.repaint);
+    std::printf("  %-52s %7zu bytes\n", "  (the too-small message at 60x20)", b.tooSmall);
+    std::printf("  %-52s %7.1f%%\n", "one step as a share of the full repaint",
+                100.0 * static_cast<double>(b.firstStep) / static_cast<double>(b.repaint));
+    std::printf("  %-52s %7zu bytes\n", "sent while idle", b.idle);
+
+    std::printf("\nIdle tavcfg on the complete form, %.1f s\n", b.idleSeconds);
+    const double pct = b.idleCpuMs / (b.idleSeconds * 1000.0) * 100.0;
+    std::printf("  user+sys %.3f ms = %.4f%% of a core (%s), %llu wakeups   target < %.0f%%: %s\n",
+                b.idleCpuMs, pct, b.preciseCpu ? "schedstat" : "stat ticks",
+                static_cast<unsigned long long>(b.idleWakeups), kIdleCpuTarget,
+                Verdict(pct < kIdleCpuTarget));
+    std::printf("  peak resident memory of that session: %ld KiB\n", b.maxRssKb);
+
+    std::vector<double> paced, fast;
+    for (int r = 0; r < runs; ++r) {
+      paced.push_back(TimeToForm(tavcfg));
+      fast.push_back(TimeToForm(unpaced));
+    }
+    const double pace = static_cast<double>(tav::TerminalBackend::kDefaultBoxStepPace.count());
+    std::printf("\nStart to the complete form (start of the process to the last byte of the form; %d runs)\n",
+                runs);
+    std::printf("  %-52s %7s %9s\n", "", "median", "fastest");
+    std::printf("  %-52s %7.1f %7.1f ms\n", "without pacing (tav_tavcfg_unpaced: box pace 0 ms)",
+                Median(fast), *std::min_element(fast.begin(), fast.end()));
+    std::printf("  %-52s %7.1f %7.1f ms\n", "tavcfg as shipped (box pace 12 ms)", Median(paced),
+                *std::min_element(paced.begin(), paced.end()));
+    std::printf("  %-52s %7.1f ms   (the pacing: %d steps x %.0f ms = %.0f ms)\n", "difference",
+                Median(paced) - Median(fast), kGrowSteps, pace, kGrowSteps * pace);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tav_term_bench: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
