@@ -1,5 +1,6 @@
 # make run   builds the editor and starts it in this terminal
-# make test  builds everything and runs the whole test suite through CTest
+# make test  builds everything and runs the whole test suite through CTest,
+#            then again built with AddressSanitizer and UBSan
 # make bench builds the benchmarks and prints the figures: tagline counting
 #            beside wc -l, peak memory, bytes sent to the terminal, start-up
 #            time and idle processor time (see bench/RESULTS.md)
@@ -10,8 +11,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = g++ make cmake pkg-config libncurses-dev ncurses-bin libgtest-dev libgmock-dev tmux libhwy-dev libbenchmark-dev
 
 BENCH_BUILD ?= $(BUILD)-bench
+SAN_BUILD ?= $(BUILD)-sanitize
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test test-sanitize bench clean
 
 all: build
 
@@ -27,6 +29,14 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-sanitize
+
+# The unit and behaviour tests under AddressSanitizer and UBSan (the
+# end-to-end tests drive the normal build in a terminal).
+test-sanitize: deps
+	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTAV_SANITIZE=ON >/dev/null
+	@cmake --build $(SAN_BUILD) -j $(JOBS)
+	@cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e
 
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAV_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
@@ -34,4 +44,4 @@ bench: deps
 	@sh bench/run.sh $(BENCH_BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD)

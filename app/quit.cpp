@@ -1,17 +1,13 @@
 // QuitWithoutSaving: the report that the configuration was not saved, and why.
 #include "app/quit.h"
 
-#include "fields/form_state.h"
+#include "fields/exit_screen.h"
 #include "platform/console.h"
 #include "platform/dosfs.h"
 #include "platform/errors.h"
-#include "platform/machine.h"
 
 namespace tav {
 namespace {
-
-constexpr int kFirstKey = 11;
-constexpr int kLastKey = 19;
 
 struct Reason {
   int number;
@@ -41,20 +37,7 @@ void PrintErrorReason() {
 
 void QuitWithoutSaving() {
   Console& con = Con();
-  // Nothing may run on top of the report: a focus key would paint labels
-  // over it, and an Alt-X that was pending when a failure struck would save
-  // after all. Every print below is a dispatch point.
-  for (int key = kFirstKey; key <= kLastKey; ++key) con.DisableTrap(key);
-  con.SetColor(7, 0);
-  if (Form().mouseButtons != 0) {
-    MouseSetPos(0, 0);
-    MouseHide();
-  }
-  con.ClearScreen();
-  con.Print(kProgramTitle, true);
-  con.Print(kNoticeLine1, true);
-  con.Print(kNoticeLine2, true);
-  con.Print("", true);
+  BeginExitScreen();
 
   con.Print("Configuration ", false);
   con.SetColor(31);  // blinking bright white; the background stays black

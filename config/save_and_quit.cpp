@@ -3,6 +3,7 @@
 #include "config/config_file.h"
 #include "config/count_taglines.h"
 #include "config/save.h"
+#include "fields/exit_screen.h"
 #include "fields/form_state.h"
 #include "platform/console.h"
 #include "platform/errors.h"
@@ -34,19 +35,8 @@ void StampConfigFile() {
 }
 
 void ShowClosingScreen() {
-  const FormState& f = Form();
+  BeginExitScreen();
   Console& con = Con();
-  con.SetColor(7, 0);
-  if (f.mouseButtons != 0) {
-    const Int16 zero = 0;
-    MouseSetPos(zero, zero);
-    MouseHide();
-  }
-  con.ClearScreen();
-  con.Print(kProgramTitle, true);
-  con.Print(kNoticeLine1, true);
-  con.Print(kNoticeLine2, true);
-  con.Print("", true);
   con.Print("Your configuration has been saved.", true);
   con.Print("", true);
 }

@@ -39,7 +39,7 @@ void ResetForm();
 
 // The texts that the title box, the closing screen and the not-saved screen show.
 inline constexpr const char* kProgramTitle = "TavCfg 3.0";
-inline constexpr const char* kNoticeLine1 = "Copyright (c) The TavCfg developers";  // at most 40
-inline constexpr const char* kNoticeLine2 = "All rights reserved";                 // at most 20
+inline constexpr const char* kNoticeLine1 = "Copyright (C) The TavCfg project authors";  // 40 at most
+inline constexpr const char* kNoticeLine2 = "All rights reserved.";  // 20 at most
 
 }  // namespace tav

@@ -52,22 +52,6 @@ inline bool RootHasReaderFile() {
 // The main loop has started: its first pass hides the cursor.
 inline bool InMainLoop(const Console& c) { return !c.cursorVisible() && Form().focusRow != 0; }
 
-// Whether Alt-X does anything yet: the save sequence, asked to save with an
-// empty signature directory, refuses with a beep and waits for a key.
-inline bool SaveSequenceBuilt() {
-  ScratchDir dir;
-  HeadlessPc probe(true, 0);
-  ResetForm();
-  Form().colorScreen = 1;
-  probe.backend.Char('z');
-  try {
-    SaveAndQuit();
-  } catch (...) {
-  }
-  ResetForm();
-  return probe.backend.beeps() > 0;
-}
-
 inline std::string Utf8Row(const HeadlessPc& pc, int row) {
   std::string s = Cp437ToUtf8(pc.Row(row));
   return s;

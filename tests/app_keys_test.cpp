@@ -265,7 +265,6 @@ TEST(AppAltX, ReachesTheLoopOnlyWithItsTrapOff) {
 // all reach it; with an empty signature directory it refuses and the form
 // stays in use.
 TEST(AppAltX, RunsTheSaveByTrapPollAndFooter) {
-  if (!test::SaveSequenceBuilt()) GTEST_SKIP() << "Alt-X does nothing until the save sequence exists";
   struct Way {
     const char* name;
     std::function<void(HeadlessBackend&)> script;

@@ -2,10 +2,10 @@
 // typed into with send-keys, read back with capture-pane -e and tmux's view
 // of the pane's terminal modes.
 //
-// The screen checks look only at what the placeholder shares with the form:
-// the title box (single-line frame on rows 2-7, columns 18-61; bright white
-// on blue in colour), "TavCfg 3.0" in yellow on blue at row 3, column 35, and
-// the cyan ground.
+// Most screen checks look at the title box (single-line frame on rows 2-7,
+// columns 18-61; bright white on blue in colour), "TavCfg 3.0" in yellow on
+// blue at row 3, column 35, and the cyan ground; one compares the whole start
+// screen with the golden screen of the behaviour tests.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -221,6 +221,24 @@ INSTANTIATE_TEST_SUITE_P(Terms, PlainLocale, ::testing::Values("xterm-256color",
                          TermName);
 
 // --- resizing
+
+// The start screen as the terminal shows it is the golden start screen that
+// the behaviour tests check on the headless console.
+TEST_F(E2E, TheStartScreenIsTheGoldenScreen) {
+  std::ifstream golden(std::string(TAV_FIXTURES) + "/app/start_color.txt");
+  ASSERT_TRUE(golden) << "no golden screen";
+  std::vector<std::string> want;
+  for (std::string line; std::getline(golden, line);) want.push_back(line);
+  ASSERT_EQ(want.size(), 25u);
+  Tmux t("golden");
+  t.Start(InTerm(kTavcfg, "xterm-256color"));
+  const Capture cap = WaitForSettledScreen(t);
+  for (int row = 1; row <= 25; ++row) {
+    std::string got = cap.RowText(row);
+    got.erase(got.find_last_not_of(' ') + 1);
+    EXPECT_EQ(got, want[static_cast<std::size_t>(row - 1)]) << "row " << row;
+  }
+}
 
 TEST_F(E2E, ResizeTo60x20AndBackRestoresTheScreen) {
   Tmux t("resize");
