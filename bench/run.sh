@@ -26,9 +26,12 @@ echo
 sh "$here/count_vs_wc.sh" "$bin"
 echo
 
+# A part that fails does not keep the others from running; make bench fails.
+status=0
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavcfg-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM HUP
-"$bin/tav_memory_bench" "$build/tavcfg" "$bin/tav_count_file" "$work"
+"$bin/tav_memory_bench" "$build/tavcfg" "$bin/tav_count_file" "$work" || status=1
 echo
 
-"$bin/tav_term_bench" "$build/tavcfg" "$bin/tav_tavcfg_unpaced"
+"$bin/tav_term_bench" "$build/tavcfg" "$bin/tav_tavcfg_unpaced" || status=1
+exit $status
