@@ -161,12 +161,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- the tagline file changes under the program
 
-class TaglineFileRemoved : public Faults, public ::testing::WithParamInterface<bool> {};
+// The tagline file that the form found is gone when the save counts it.
+struct TaglineFileGone {
+  const char* name;
+  bool oldConfig;       // a previous TAV.CFG is there
+  bool nowADirectory;   // removed, and a directory of that name made in its place
+};
 
-TEST_P(TaglineFileRemoved, NotSavedWithoutAReasonAndTavCfgUntouched) {
-  const bool oldConfig = GetParam();
+void PrintTo(const TaglineFileGone& g, std::ostream* os) { *os << g.name; }
+
+class TaglineFileChanged : public Faults, public ::testing::WithParamInterface<TaglineFileGone> {};
+
+TEST_P(TaglineFileChanged, NotSavedWithoutAReasonAndTavCfgUntouched) {
+  const TaglineFileGone& g = GetParam();
   ProgramRun run;
-  if (oldConfig) run.Put("TAV.CFG", kOldConfig);
+  if (g.oldConfig) run.Put("TAV.CFG", kOldConfig);
   run.Put("sig/TAGLINES.MR", "first\r\nsecond\r\n");
   run.Start();
   Tmux& t = run.tmux();
@@ -175,12 +184,14 @@ TEST_P(TaglineFileRemoved, NotSavedWithoutAReasonAndTavCfgUntouched) {
   ASSERT_FALSE(TaglineFileBlinks(form)) << "TAGLINES.MR is found:\n" << form.Text();
 
   std::filesystem::remove(run.Files("sig/TAGLINES.MR"));
+  if (g.nowADirectory) std::filesystem::create_directory(run.Files("sig/TAGLINES.MR"));
   ASSERT_TRUE(SaveWithAltX(run));
 
   EXPECT_EQ(run.Status(), 0);
-  // "File not found" has no reason text: row 5 ends after "saved - ".
+  // Neither "file not found" nor "access denied" (a directory) has a
+  // reason text: row 5 ends after "saved - ".
   ExpectNotSaved(t, "Configuration not saved -");
-  if (oldConfig) {
+  if (g.oldConfig) {
     EXPECT_EQ(run.ConfigAfter(), kOldConfig);
   } else {
     EXPECT_EQ(run.ConfigAfter(), std::nullopt);
@@ -189,10 +200,12 @@ TEST_P(TaglineFileRemoved, NotSavedWithoutAReasonAndTavCfgUntouched) {
   ExpectTerminalRestored(run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, TaglineFileRemoved, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& p) {
-                           return std::string(p.param ? "previous_tav_cfg" : "no_tav_cfg");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Runs, TaglineFileChanged,
+    ::testing::Values(TaglineFileGone{"removed", true, false},
+                      TaglineFileGone{"removed_no_tav_cfg", false, false},
+                      TaglineFileGone{"replaced_by_a_directory", true, true}),
+    [](const ::testing::TestParamInfo<TaglineFileGone>& p) { return std::string(p.param.name); });
 
 TEST_F(Faults, TaglineFileThatIsADirectoryIsNotFound) {
   ProgramRun run;
