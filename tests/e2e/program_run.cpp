@@ -87,14 +87,14 @@ ProgramRun::ProgramRun(const std::string& tmpfsOptions)
       seed_(root_ / "seed"),
       dir_(root_ / "dir"),
       tmpfsOptions_(tmpfsOptions),
-      tmux_(NextServerName()) {
+      tmux_(std::make_unique<Tmux>(NextServerName())) {
   std::filesystem::create_directories(out_);
   std::filesystem::create_directories(dir_);
   if (!tmpfsOptions_.empty()) std::filesystem::create_directories(seed_);
 }
 
 ProgramRun::~ProgramRun() {
-  tmux_.Do("kill-server 2>/dev/null");
+  tmux_.reset();  // the pane's shell and the program first
   // TAVCFG_E2E_KEEP=1 keeps the directory of every run, to read after a failure.
   const char* keep = std::getenv("TAVCFG_E2E_KEEP");
   std::error_code ec;
@@ -147,7 +147,7 @@ void ProgramRun::Start(const std::string& beforeStart) {
   WriteBytes(out_ / "run.sh", script);
   std::string command = "sh " + Quote((out_ / "run.sh").string());
   if (!tmpfsOptions_.empty()) command = PrivateMountCommand() + " " + command;
-  tmux_.Start(command);
+  tmux_->Start(command);
 }
 
 int ProgramRun::Pid() {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -49,7 +50,7 @@ class ProgramRun {
   // Starts the program. `beforeStart` runs in its directory first (with
   // $DIR naming it); a non-zero status there is a failed set-up.
   void Start(const std::string& beforeStart = "");
-  Tmux& tmux() { return tmux_; }
+  Tmux& tmux() { return *tmux_; }
 
   // The program's process id, once it has started; 0 if it never did.
   int Pid();
@@ -76,7 +77,7 @@ class ProgramRun {
   std::filesystem::path seed_;
   std::filesystem::path dir_;
   std::string tmpfsOptions_;
-  Tmux tmux_;
+  std::unique_ptr<Tmux> tmux_;
   int pid_ = 0;
 };
 
