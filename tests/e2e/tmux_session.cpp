@@ -170,7 +170,12 @@ Tmux::Tmux(const std::string& name)
     : socket_("tavcfg-e2e-" + std::to_string(getpid()) + "-" + name) {}
 
 Tmux::~Tmux() {
-  if (started_) Do("kill-server 2>/dev/null");
+  if (!started_) return;
+  // tmux leaves the socket of a killed server behind; one a test.
+  std::string socket = Do("display-message -p '#{socket_path}' 2>/dev/null");
+  while (!socket.empty() && socket.back() == '\n') socket.pop_back();
+  Do("kill-server 2>/dev/null");
+  if (!socket.empty()) ::unlink(socket.c_str());
 }
 
 std::string Tmux::Do(const std::string& args, int* status) const {

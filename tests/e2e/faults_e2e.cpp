@@ -1,0 +1,517 @@
+// End-to-end fault tests: the built program in tmux, each run in a scratch
+// directory of its own as its current directory, meets a full disk, a
+// read-only file system, a tagline file that goes away or is a directory,
+// odd bytes in the tagline file, a very long signature directory, and
+// SIGTERM and SIGHUP wherever it may be. Whatever happens, the previous
+// TAV.CFG stays as it was or is replaced by the complete new one, no
+// temporary file is left, and the terminal is given back as it was found.
+//
+// The file system faults need a tmpfs mounted in a private mount namespace
+// (root, or a user namespace); they skip where the machine allows neither.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "form_steps.h"
+#include "program_run.h"
+#include "tmux_session.h"
+
+namespace tav::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool gSkipped = false;
+
+// A TAV.CFG as an earlier run left it: colour, VGA/EGA, Blue Wave, tearline
+// Yes, style Blue Wave, C:\BW\TAGS, C:\BW\WORK, 250 taglines.
+const std::string kOldConfig =
+    "\xA9\xC0\xC4\xC8\xCE\r\n"
+    "C:\\BW\\TAGS\\TAGLINES.BW\r\n"
+    "C:\\BW\\TAGS\\TAV.TXT\r\n"
+    "C:\\BW\\WORK\r\n"
+    " 250 \r\n";
+
+// A signature directory of exactly `length` characters: a drive, short
+// components apart by backslashes, lower-case letters to upper-case, an
+// e acute (CP437 130, which upper-casing leaves alone), no trailing backslash.
+std::string LongDirectory(std::size_t length) {
+  std::string s = "c:\\tags";
+  for (int i = 0; s.size() < length; ++i) {
+    s += "\\sub" + std::to_string(i) + (i % 3 == 0 ? std::string(1, static_cast<char>(kCp437EAcute)) : "") +
+         "-d_x.t";
+  }
+  s.resize(length);
+  if (s.back() == '\\') s.back() = 'z';
+  return s;
+}
+
+class Faults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTmux()) {
+      gSkipped = true;
+      GTEST_SKIP() << "tmux is not installed (Debian: apt-get install tmux); "
+                      "the end-to-end fault tests need it";
+    }
+  }
+};
+
+// --- a full disk and a read-only file system when TAV.CFG is written
+
+struct DiskFault {
+  const char* name;
+  const char* tmpfs;      // mount options of the program's directory
+  std::string makeFault;  // shell commands that bring the fault about, then check it is there
+  bool oldConfig;         // a previous TAV.CFG is there
+  std::size_t dirLength;  // 0: the signature directory "sig", which holds the tagline file
+  const char* reason;
+};
+
+void PrintTo(const DiskFault& f, std::ostream* os) { *os << f.name; }
+
+class DiskFaults : public Faults, public ::testing::WithParamInterface<DiskFault> {
+ protected:
+  void SetUp() override {
+    Faults::SetUp();
+    if (IsSkipped()) return;
+    std::string why;
+    if (PrivateMountCommand(&why).empty()) {
+      gSkipped = true;
+      GTEST_SKIP() << "this machine cannot mount a file system for the test (it needs root, or "
+                      "user namespaces, and unshare): "
+                   << why;
+    }
+  }
+};
+
+// The space left on the program's file system, in KiB, and its free inodes.
+const std::string kAvail = "\"$(df -k --output=avail . | tail -n 1 | tr -d ' ')\"";
+const std::string kInodesLeft = "\"$(df --output=iavail . | tail -n 1 | tr -d ' ')\"";
+// The program's file system read-only: the whole tmpfs, or where a user
+// namespace may not do that, its mount point (writes fail alike).
+const std::string kReadOnly =
+    "{ mount -o remount,ro \"$DIR\" 2>/dev/null || mount -o remount,bind,ro \"$DIR\"; } && "
+    "! touch PROBE 2>/dev/null";
+
+TEST_P(DiskFaults, PreviousConfigurationStaysAndTheReasonShows) {
+  const DiskFault& f = GetParam();
+  ProgramRun run(f.tmpfs);
+  if (f.oldConfig) run.Put("TAV.CFG", kOldConfig);
+  run.Put("sig/TAGLINES.MR", "first\r\n;note\r\nsecond\r\n");
+  run.Start(f.makeFault);
+  Tmux& t = run.tmux();
+  ASSERT_TRUE(WaitForForm(run));
+
+  const std::string dir = f.dirLength == 0 ? "sig" : LongDirectory(f.dirLength);
+  EnterSignatureDir(t, dir);
+  ASSERT_TRUE(SaveWithAltX(run));
+
+  EXPECT_EQ(run.Status(), 0);
+  ExpectNotSaved(t, std::string("Configuration not saved - ") + f.reason);
+  if (f.oldConfig) {
+    EXPECT_EQ(run.ConfigAfter(), kOldConfig) << "the previous TAV.CFG, byte for byte";
+  } else {
+    EXPECT_EQ(run.ConfigAfter(), std::nullopt);
+  }
+  EXPECT_EQ(run.ListingAfter(), run.ListingBefore()) << "nothing added, nothing removed";
+  ExpectNoTemporaryFile(run);
+  ExpectTerminalRestored(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tmpfs, DiskFaults,
+    ::testing::Values(
+        // Not one block left: the first write of the new file fails.
+        DiskFault{"disk_full", "size=64k",
+                  "head -c 1M /dev/zero > FILLER 2>/dev/null; [ " + kAvail + " = 0 ]", true, 0,
+                  "disk full."},
+        // One block left: a long signature directory makes the new file
+        // three blocks long, so a part of it is written before the disk is
+        // full; rewriting the old file in place would lose it here.
+        DiskFault{"disk_full_after_a_part", "size=64k",
+                  "head -c 4096 /dev/zero > SPARE && { head -c 1M /dev/zero > FILLER 2>/dev/null; "
+                  "rm SPARE; } && [ " + kAvail + " = 4 ]",
+                  true, 4500, "disk full."},
+        // Blocks enough, but no inode for the temporary file.
+        DiskFault{"no_inode_left", "size=1m,nr_inodes=8",
+                  "i=0; while touch F$i 2>/dev/null; do i=$((i+1)); done; [ " + kInodesLeft + " = 0 ]",
+                  true, 0, "disk full."},
+        DiskFault{"read_only", "size=64k", kReadOnly, true, 0, "disk is write protected."},
+        DiskFault{"read_only_no_previous_file", "size=64k", kReadOnly, false, 0,
+                  "disk is write protected."}),
+    [](const ::testing::TestParamInfo<DiskFault>& p) { return std::string(p.param.name); });
+
+// --- the tagline file changes under the program
+
+// The tagline file that the form found is gone when the save counts it.
+struct TaglineFileGone {
+  const char* name;
+  bool oldConfig;       // a previous TAV.CFG is there
+  bool nowADirectory;   // removed, and a directory of that name made in its place
+};
+
+void PrintTo(const TaglineFileGone& g, std::ostream* os) { *os << g.name; }
+
+class TaglineFileChanged : public Faults, public ::testing::WithParamInterface<TaglineFileGone> {};
+
+TEST_P(TaglineFileChanged, NotSavedWithoutAReasonAndTavCfgUntouched) {
+  const TaglineFileGone& g = GetParam();
+  ProgramRun run;
+  if (g.oldConfig) run.Put("TAV.CFG", kOldConfig);
+  run.Put("sig/TAGLINES.MR", "first\r\nsecond\r\n");
+  run.Start();
+  Tmux& t = run.tmux();
+  ASSERT_TRUE(WaitForForm(run));
+  const Capture form = EnterSignatureDir(t, "sig");
+  ASSERT_FALSE(TaglineFileBlinks(form)) << "TAGLINES.MR is found:\n" << form.Text();
+
+  std::filesystem::remove(run.Files("sig/TAGLINES.MR"));
+  if (g.nowADirectory) std::filesystem::create_directory(run.Files("sig/TAGLINES.MR"));
+  ASSERT_TRUE(SaveWithAltX(run));
+
+  EXPECT_EQ(run.Status(), 0);
+  // Neither "file not found" nor "access denied" (a directory) has a
+  // reason text: row 5 ends after "saved - ".
+  ExpectNotSaved(t, "Configuration not saved -");
+  if (g.oldConfig) {
+    EXPECT_EQ(run.ConfigAfter(), kOldConfig);
+  } else {
+    EXPECT_EQ(run.ConfigAfter(), std::nullopt);
+  }
+  EXPECT_EQ(run.ListingAfter(), run.ListingBefore());
+  ExpectTerminalRestored(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, TaglineFileChanged,
+    ::testing::Values(TaglineFileGone{"removed", true, false},
+                      TaglineFileGone{"removed_no_tav_cfg", false, false},
+                      TaglineFileGone{"replaced_by_a_directory", true, true}),
+    [](const ::testing::TestParamInfo<TaglineFileGone>& p) { return std::string(p.param.name); });
+
+TEST_F(Faults, TaglineFileThatIsADirectoryIsNotFound) {
+  ProgramRun run;
+  run.Put("TAV.CFG", kOldConfig);
+  run.Put("sig/TAGLINES.MR/inside", "a file in the directory\r\n");
+  run.Start();
+  Tmux& t = run.tmux();
+  ASSERT_TRUE(WaitForForm(run));
+  const Capture form = EnterSignatureDir(t, "sig");
+  EXPECT_TRUE(TaglineFileBlinks(form)) << "a directory is no tagline file:\n" << form.Text();
+
+  Capture warning;
+  ASSERT_TRUE(SaveWithAltX(run, &warning));
+  ASSERT_FALSE(warning.rows.empty()) << "no warning showed";
+  EXPECT_EQ(warning.RowText(8).substr(0, 1 + kWarningText.size()), " " + kWarningText);
+  EXPECT_TRUE(warning.at(8, 6).blink) << "WARNING: blinks";
+
+  EXPECT_EQ(run.Status(), 0);
+  ExpectSaved(t);
+  const std::optional<std::string> saved = run.ConfigAfter();
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(*saved, SavedConfig("SIG", 0));
+  EXPECT_TRUE(saved->ends_with("\r\n 0 \r\n")) << "a count of 0 on the last line";
+  ExpectNoTemporaryFile(run);
+  ExpectTerminalRestored(run);
+}
+
+// --- a signature directory of 300 characters
+
+TEST_F(Faults, SignatureDirectoryOf300Characters) {
+  const std::string dir = LongDirectory(300);
+  ASSERT_EQ(dir.size(), 300u);
+  ProgramRun run;
+  run.Start();
+  Tmux& t = run.tmux();
+  ASSERT_TRUE(WaitForForm(run));
+
+  OpenSignatureDir(t);
+  t.Literal(Utf8(dir));
+  Capture cap;
+  EXPECT_TRUE(WaitForSettled(
+      t, [&](const Capture& c) { return Row18Shows(c, UpperCased(dir.substr(dir.size() - 57)), true); },
+      &cap))
+      << "while typing the window shows the last 57 characters:\n" << cap.Text();
+  t.Keys("Enter");
+  EXPECT_TRUE(WaitForSettled(
+      t, [&](const Capture& c) { return Row18Shows(c, UpperCased(dir.substr(0, 57)), false); }, &cap))
+      << "after the entry the row shows the first 57:\n" << cap.Text();
+
+  Capture warning;
+  ASSERT_TRUE(SaveWithAltX(run, &warning));
+  EXPECT_TRUE(ShowsWarning(warning)) << "no tagline file there";
+  EXPECT_EQ(run.Status(), 0);
+  ExpectSaved(t);
+  const std::optional<std::string> saved = run.ConfigAfter();
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(*saved, SavedConfig(UpperCased(dir), 0)) << "the whole directory on lines 2 and 3";
+  ExpectTerminalRestored(run);
+}
+
+// --- binary bytes in the tagline file
+
+// The count of DOS text: a line ends at CR, a LF right after the CR belongs
+// to it, the text ends at the end or at the first Ctrl-Z, and every line
+// whose first byte is not ";" is a tagline.
+std::uint64_t ReferenceCount(const std::string& bytes) {
+  const std::size_t end = std::min(bytes.find('\x1a'), bytes.size());
+  std::uint64_t count = 0;
+  for (std::size_t pos = 0; pos < end;) {
+    if (bytes[pos] != ';') ++count;
+    const std::size_t cr = bytes.find('\r', pos);
+    if (cr == std::string::npos || cr >= end) break;
+    pos = cr + 1;
+    if (pos < end && bytes[pos] == '\n') ++pos;
+  }
+  return count;
+}
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;  // the block the save reads
+
+struct BinaryCase {
+  const char* name;
+  std::uint32_t seed;
+  std::size_t size;
+  std::vector<std::pair<std::size_t, std::string>> edits;  // bytes set at these offsets
+};
+
+void PrintTo(const BinaryCase& c, std::ostream* os) { *os << c.name; }
+
+// Random bytes thick with CR, LF, ";" and NUL; no Ctrl-Z but where a case puts one.
+std::string BinaryTaglines(const BinaryCase& c) {
+  std::mt19937 gen(c.seed);
+  std::string s(c.size, '\0');
+  for (char& ch : s) {
+    const auto r = gen() % 100;
+    auto b = r < 12 ? '\r' : r < 20 ? '\n' : r < 30 ? ';' : r < 40 ? 0 : gen() % 256;
+    if (b == 26) b = 27;
+    ch = static_cast<char>(b);
+  }
+  for (const auto& [offset, bytes] : c.edits) s.replace(offset, bytes.size(), bytes);
+  return s;
+}
+
+class BinaryTaglineFile : public Faults, public ::testing::WithParamInterface<BinaryCase> {};
+
+TEST_P(BinaryTaglineFile, CountIsTheReferenceCount) {
+  const std::string bytes = BinaryTaglines(GetParam());
+  const std::uint64_t want = ReferenceCount(bytes);
+  ProgramRun run;
+  run.Put("sig/TAGLINES.MR", bytes);
+  run.Start();
+  Tmux& t = run.tmux();
+  ASSERT_TRUE(WaitForForm(run));
+  const Capture form = EnterSignatureDir(t, "sig");
+  EXPECT_FALSE(TaglineFileBlinks(form));
+  Capture warning;
+  ASSERT_TRUE(SaveWithAltX(run, &warning));
+  EXPECT_TRUE(warning.rows.empty()) << "the file is there: no warning";
+
+  EXPECT_EQ(run.Status(), 0);
+  ExpectSaved(t);
+  const std::optional<std::string> saved = run.ConfigAfter();
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(*saved, SavedConfig("SIG", want));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, BinaryTaglineFile,
+    ::testing::Values(
+        BinaryCase{"nul_cr_lf_and_comments", 1, 256 * 1024, {}},
+        // A CR LF split between two blocks: the LF belongs to the CR and the
+        // comment after it starts the next line; a comment that starts a block.
+        BinaryCase{"line_ends_across_blocks",
+                   2,
+                   3 * kMiB,
+                   {{kMiB - 1, "\r\n;"}, {2 * kMiB - 1, "\r;"}, {3 * kMiB - 1, "\r"}}},
+        // Lines after the Ctrl-Z do not count.
+        BinaryCase{"ctrl_z_late", 3, 2 * kMiB, {{2 * kMiB - 300 * 1024, "\r\x1a"}}},
+        BinaryCase{"ctrl_z_starts_a_block", 4, kMiB + 4096, {{kMiB - 1, "\r\x1a"}}}),
+    [](const ::testing::TestParamInfo<BinaryCase>& p) { return std::string(p.param.name); });
+
+// --- SIGTERM and SIGHUP at every stage
+
+enum class Stage { kForm, kEntry, kCounting, kWarning, kSaving };
+
+struct StageCase {
+  const char* name;
+  Stage stage;
+};
+
+void PrintTo(const StageCase& s, std::ostream* os) { *os << s.name; }
+
+constexpr StageCase kStages[] = {
+    {"form", Stage::kForm},          // the form waits for a key
+    {"entry", Stage::kEntry},        // typing the signature directory
+    {"counting", Stage::kCounting},  // the save counts a large tagline file
+    {"warning", Stage::kWarning},    // "Press a key..." after the warning
+    {"saving", Stage::kSaving},      // the key after the warning, the signal right behind it
+};
+
+// A tagline file large enough that counting it takes a while: 1 GiB of
+// short CR LF lines, written in 1 MiB blocks.
+constexpr std::size_t kLargeFileBlocks = 1024;
+
+void WriteLargeTaglineFile(const std::filesystem::path& path) {
+  std::filesystem::create_directories(path.parent_path());
+  std::string block;
+  while (block.size() < kMiB) block += "Large tagline file, one short line after the other.\r\n";
+  block.resize(kMiB);
+  std::ofstream out(path, std::ios::binary);
+  for (std::size_t i = 0; i < kLargeFileBlocks && out; ++i)
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  ASSERT_TRUE(out.good()) << "cannot write the large tagline file";
+}
+
+char ProcessState(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+// The read position of `pid` in the file `path`, or -1 when it has none open.
+long long ReadPosition(int pid, const std::filesystem::path& path) {
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code ec;
+  const std::filesystem::path want = std::filesystem::canonical(path, ec);
+  for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+    std::error_code lec;
+    if (std::filesystem::read_symlink(entry.path(), lec) != want) continue;
+    std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + entry.path().filename().string());
+    for (std::string line; std::getline(info, line);) {
+      if (line.rfind("pos:", 0) == 0) return std::stoll(line.substr(4));
+    }
+  }
+  return -1;
+}
+
+// Waits for "Counting taglines..." and stops the program there, with the
+// large file open and not yet read to its end.
+void StopWhileCounting(ProgramRun& run, int pid, const std::filesystem::path& file) {
+  const std::string text = "Counting taglines...";
+  bool seen = false;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!seen && std::chrono::steady_clock::now() < deadline) {
+    seen = run.tmux().Text().find(text) != std::string::npos;
+    if (!seen) std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(seen) << "no \"" << text << "\":\n" << run.tmux().Text();
+  ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  ASSERT_TRUE(Tmux::WaitUntil([&] { return ProcessState(pid) == 'T'; }, 5s)) << "not stopped";
+  const long long pos = ReadPosition(pid, file);
+  const auto size = static_cast<long long>(std::filesystem::file_size(file));
+  std::printf("stopped at byte %lld of %lld\n", pos, size);
+  EXPECT_GE(pos, 0) << "the tagline file is not open: counting is over";
+  EXPECT_LT(pos, size) << "the file was read to its end before the program could be stopped";
+}
+
+class EndSignal : public Faults,
+                  public ::testing::WithParamInterface<std::tuple<StageCase, int>> {};
+
+TEST_P(EndSignal, TerminalRestoredAndTavCfgWhole) {
+  const auto [stage, signo] = GetParam();
+  ProgramRun run;
+  run.Put("TAV.CFG", kOldConfig);
+  const std::filesystem::path large = run.Files("sig/TAGLINES.MR");
+  if (stage.stage == Stage::kCounting) {
+    WriteLargeTaglineFile(large);
+    if (HasFatalFailure()) return;
+  }
+  run.Start();
+  Tmux& t = run.tmux();
+  ASSERT_TRUE(WaitForForm(run));
+  const int pid = run.Pid();
+  ASSERT_GT(pid, 0);
+
+  Capture cap;
+  switch (stage.stage) {
+    case Stage::kForm:
+      break;
+    case Stage::kEntry:
+      OpenSignatureDir(t);
+      t.Literal("c:\\tags");
+      ASSERT_TRUE(WaitForSettled(t, [](const Capture& c) { return Row18Shows(c, "C:\\TAGS", true); }, &cap))
+          << cap.Text();
+      break;
+    case Stage::kCounting:
+      EnterSignatureDir(t, "sig");
+      t.Keys("M-x");
+      ASSERT_NO_FATAL_FAILURE(StopWhileCounting(run, pid, large));
+      break;
+    case Stage::kWarning:
+    case Stage::kSaving:
+      EnterSignatureDir(t, "sig");
+      t.Keys("M-x");
+      ASSERT_TRUE(WaitForSettled(t, ShowsWarning, &cap)) << cap.Text();
+      if (stage.stage == Stage::kSaving) t.Keys("Enter");
+      break;
+  }
+  // Racing the save, the signal may come too late for a program that has ended.
+  const bool sent = kill(pid, signo) == 0;
+  ASSERT_TRUE(sent || (stage.stage == Stage::kSaving && errno == ESRCH)) << std::strerror(errno);
+  if (stage.stage == Stage::kCounting) {
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+  }
+  ASSERT_TRUE(run.WaitForEnd()) << "the program did not end:\n" << t.Text();
+
+  ExpectTerminalRestored(run);
+  ExpectNoTemporaryFile(run);
+  const std::optional<std::string> config = run.ConfigAfter();
+  if (stage.stage != Stage::kSaving) {
+    // The signal came before the save could write: the program ends
+    // without a word on the shell and leaves TAV.CFG as it was.
+    EXPECT_EQ(run.Status(), 128 + signo);
+    EXPECT_EQ(config, kOldConfig);
+    EXPECT_EQ(run.ListingAfter(), run.ListingBefore());
+    EXPECT_TRUE(FinalScreen(t).empty()) << t.Text();
+    return;
+  }
+  // The signal races the save: whichever wins, TAV.CFG is the old file or
+  // the complete new one. A save that went through before the signal
+  // came ends as a save does.
+  const std::string saved = SavedConfig("SIG", 0);
+  ASSERT_TRUE(config == kOldConfig || config == saved) << "TAV.CFG: " << config.value_or("(none)");
+  std::printf("TAV.CFG is the %s one, status %d\n", config == saved ? "new" : "old", run.Status());
+  if (config == kOldConfig) {
+    EXPECT_EQ(run.Status(), 128 + signo);
+  } else {
+    EXPECT_TRUE(run.Status() == 128 + signo || run.Status() == 0) << run.Status();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, EndSignal, ::testing::Combine(::testing::ValuesIn(kStages), ::testing::Values(SIGTERM, SIGHUP)),
+    [](const ::testing::TestParamInfo<std::tuple<StageCase, int>>& p) {
+      return std::string(std::get<0>(p.param).name) + (std::get<1>(p.param) == SIGTERM ? "_sigterm" : "_sighup");
+    });
+
+}  // namespace
+}  // namespace tav::e2e
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  // A run whose tests skipped (no tmux, no way to mount) tells CTest so.
+  if (result == 0 && tav::e2e::gSkipped) return 77;
+  return result;
+}

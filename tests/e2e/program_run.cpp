@@ -1,0 +1,183 @@
+#include "program_run.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace tav::e2e {
+namespace {
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+std::filesystem::path MakeTempDir(const std::string& stem) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
+  if (mkdtemp(tmpl.data()) == nullptr) return {};
+  return tmpl;
+}
+
+// A name for the private tmux server of each run: short, as its socket's
+// path must be.
+std::string NextServerName() {
+  static int serial = 0;
+  return "faults-" + std::to_string(++serial);
+}
+
+}  // namespace
+
+std::optional<std::string> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+const std::string& PrivateMountCommand(std::string* why) {
+  // As root a mount namespace is enough; elsewhere a user namespace in
+  // which the user is root may allow the mount.
+  static std::string reason;
+  static const std::string command = [] {
+    const std::vector<std::string> tries = {
+        "unshare --mount --propagation private",
+        "unshare --user --map-root-user --mount --propagation private",
+    };
+    const std::filesystem::path probe = MakeTempDir("tavcfg-mount-probe");
+    if (probe.empty()) {
+      reason = "no temporary directory for the mount probe";
+      return std::string();
+    }
+    std::string found;
+    for (const std::string& t : tries) {
+      int status = -1;
+      const std::string out = RunCommand(
+          t + " sh -c " + Quote("mount -t tmpfs -o size=16k tmpfs " + Quote(probe.string())) + " 2>&1",
+          &status);
+      if (status == 0) {
+        found = t;
+        break;
+      }
+      if (!reason.empty()) reason += "; ";
+      reason += "'" + t + " mount -t tmpfs' failed: " + Trimmed(out);
+    }
+    std::error_code ec;
+    std::filesystem::remove(probe, ec);
+    return found;
+  }();
+  if (why) *why = reason;
+  return command;
+}
+
+ProgramRun::ProgramRun(const std::string& tmpfsOptions)
+    : root_(MakeTempDir("tavcfg-faults")),
+      out_(root_ / "out"),
+      seed_(root_ / "seed"),
+      dir_(root_ / "dir"),
+      tmpfsOptions_(tmpfsOptions),
+      tmux_(std::make_unique<Tmux>(NextServerName())) {
+  std::filesystem::create_directories(out_);
+  std::filesystem::create_directories(dir_);
+  if (!tmpfsOptions_.empty()) std::filesystem::create_directories(seed_);
+}
+
+ProgramRun::~ProgramRun() {
+  tmux_.reset();  // the pane's shell and the program first
+  // TAVCFG_E2E_KEEP=1 keeps the directory of every run, to read after a failure.
+  const char* keep = std::getenv("TAVCFG_E2E_KEEP");
+  std::error_code ec;
+  if (keep != nullptr && *keep != '\0' && *keep != '0') {
+    std::fprintf(stderr, "kept %s\n", root_.c_str());
+  } else if (!root_.empty()) {
+    std::filesystem::remove_all(root_, ec);
+  }
+}
+
+std::filesystem::path ProgramRun::Files(const std::string& name) const {
+  const std::filesystem::path base = tmpfsOptions_.empty() ? dir_ : seed_;
+  return name.empty() ? base : base / name;
+}
+
+void ProgramRun::Put(const std::string& name, const std::string& bytes) const {
+  const std::filesystem::path path = Files(name);
+  std::filesystem::create_directories(path.parent_path());
+  WriteBytes(path, bytes);
+}
+
+void ProgramRun::Start(const std::string& beforeStart) {
+  const std::string out = Quote(out_.string());
+  const std::string dir = Quote(dir_.string());
+  const std::string program = "echo $$ > " + Quote((out_ / "pid.new").string()) + " && mv " +
+                              Quote((out_ / "pid.new").string()) + " " +
+                              Quote((out_ / "pid").string()) +
+                              " && exec env LC_ALL=C.UTF-8 TERM=xterm-256color " + Quote(TAVCFG_BIN);
+  std::string script = "OUT=" + out + "; DIR=" + dir + "; export DIR\n";
+  script += "fail() { echo \"$1\" > \"$OUT/setup-failed\"; exec sleep 600; }\n";
+  if (!tmpfsOptions_.empty()) {
+    script += "mount -t tmpfs -o " + Quote(tmpfsOptions_) + " tmpfs \"$DIR\" || fail 'mount -t tmpfs'\n";
+  }
+  script += "cd \"$DIR\" || fail cd\n";
+  if (!tmpfsOptions_.empty()) {
+    script += "cp -a " + Quote(seed_.string()) + "/. . || fail 'copy the files onto the tmpfs'\n";
+  }
+  if (!beforeStart.empty()) script += "{ " + beforeStart + "\n} || fail " + Quote(beforeStart) + "\n";
+  script += "ls -A > \"$OUT/listing.before\"\n";
+  script += "stty -g > \"$OUT/stty.before\"\n";
+  script += "sh -c " + Quote(program) + "\n";
+  script += "echo $? > \"$OUT/status\"\n";
+  script += "stty -g > \"$OUT/stty.after\"\n";
+  script += "ls -A > \"$OUT/listing.after\"\n";
+  script += "if [ -e TAV.CFG ]; then cp TAV.CFG \"$OUT/TAV.CFG\"; fi\n";
+  script += ": > \"$OUT/ended\"\n";
+  script += "exec sleep 600\n";
+
+  // Kept beside the reports, where a failed run can be read again.
+  WriteBytes(out_ / "run.sh", script);
+  std::string command = "sh " + Quote((out_ / "run.sh").string());
+  if (!tmpfsOptions_.empty()) command = PrivateMountCommand() + " " + command;
+  tmux_->Start(command);
+}
+
+int ProgramRun::Pid() {
+  if (pid_ != 0) return pid_;
+  Tmux::WaitUntil([&] {
+    return std::filesystem::exists(out_ / "pid") || std::filesystem::exists(out_ / "setup-failed");
+  });
+  pid_ = std::atoi(Report("pid").c_str());
+  return pid_;
+}
+
+bool ProgramRun::Ended() const {
+  return std::filesystem::exists(out_ / "ended") || std::filesystem::exists(out_ / "setup-failed");
+}
+
+bool ProgramRun::WaitForEnd(std::chrono::milliseconds timeout) const {
+  return Tmux::WaitUntil([&] { return Ended(); }, timeout);
+}
+
+std::string ProgramRun::SetUpFailure() const { return Report("setup-failed"); }
+
+int ProgramRun::Status() const {
+  const std::string s = Report("status");
+  return s.empty() ? -1 : std::atoi(s.c_str());
+}
+
+std::optional<std::string> ProgramRun::ConfigAfter() const { return ReadBytes(out_ / "TAV.CFG"); }
+
+std::string ProgramRun::Report(const std::string& name) const {
+  return Trimmed(ReadBytes(out_ / name).value_or(""));
+}
+
+}  // namespace tav::e2e

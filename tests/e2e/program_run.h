@@ -1,0 +1,84 @@
+// One run of the built program in tmux, in a scratch directory of its own
+// that is its current directory, optionally a private tmpfs mounted in a
+// mount namespace of its own. The pane's shell records what the run left
+// behind: the directory listing before and after, the terminal modes
+// (stty -g) before and after, the exit status and the TAV.CFG it left.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tmux_session.h"
+
+namespace tav::e2e {
+
+// tmux's view of the pane's modes, and what it shows once a program has
+// given the terminal back: normal screen, no mouse reporting, cursor shown,
+// keypad reset.
+inline constexpr const char* kPaneModes =
+    "#{alternate_on} #{mouse_any_flag} #{mouse_button_flag} #{mouse_sgr_flag} "
+    "#{cursor_flag} #{keypad_cursor_flag} #{keypad_flag}";
+inline constexpr const char* kPaneModesRestored = "0 0 0 0 1 0 0";
+
+// The whole content of a file; nullopt when it cannot be read.
+std::optional<std::string> ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+
+// The command that starts a shell in a private mount namespace in which it
+// may mount a tmpfs ("unshare ..."), or empty where this machine allows none
+// (not root and no user namespaces, or no unshare); `why` then says so.
+const std::string& PrivateMountCommand(std::string* why = nullptr);
+
+class ProgramRun {
+ public:
+  // `tmpfsOptions` empty: the program runs in a plain scratch directory.
+  // Otherwise a tmpfs with these mount options is its directory.
+  explicit ProgramRun(const std::string& tmpfsOptions = "");
+  ~ProgramRun();
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  // Where to put the files the program's directory starts with. On a
+  // tmpfs they are copied onto it once it is mounted; in a plain scratch
+  // directory this is the program's directory itself.
+  std::filesystem::path Files(const std::string& name = "") const;
+  void Put(const std::string& name, const std::string& bytes) const;
+
+  // Starts the program. `beforeStart` runs in its directory first (with
+  // $DIR naming it); a non-zero status there is a failed set-up.
+  void Start(const std::string& beforeStart = "");
+  Tmux& tmux() { return *tmux_; }
+
+  // The program's process id, once it has started; 0 if it never did.
+  int Pid();
+  // The shell has recorded the end of the run (or a failed set-up).
+  bool Ended() const;
+  // Waits until it has.
+  bool WaitForEnd(std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
+  // What went wrong before the program could start, empty if nothing did.
+  std::string SetUpFailure() const;
+
+  int Status() const;
+  std::string SttyBefore() const { return Report("stty.before"); }
+  std::string SttyAfter() const { return Report("stty.after"); }
+  std::string ListingBefore() const { return Report("listing.before"); }
+  std::string ListingAfter() const { return Report("listing.after"); }
+  // TAV.CFG as the run left it; nullopt when there was none.
+  std::optional<std::string> ConfigAfter() const;
+
+ private:
+  std::string Report(const std::string& name) const;
+
+  std::filesystem::path root_;
+  std::filesystem::path out_;
+  std::filesystem::path seed_;
+  std::filesystem::path dir_;
+  std::string tmpfsOptions_;
+  std::unique_ptr<Tmux> tmux_;
+  int pid_ = 0;
+};
+
+}  // namespace tav::e2e
