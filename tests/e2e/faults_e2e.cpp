@@ -434,6 +434,11 @@ TEST_P(EndSignal, TerminalRestoredAndTavCfgWhole) {
   run.Put("TAV.CFG", kOldConfig);
   const std::filesystem::path large = run.Files("sig/TAGLINES.MR");
   if (stage.stage == Stage::kCounting) {
+    std::error_code ec;
+    const auto space = std::filesystem::space(large.parent_path().parent_path(), ec);
+    if (ec || space.available < 3 * kLargeFileBlocks * kMiB)
+      GTEST_SKIP() << "counting needs a 1 GiB tagline file and some room beside it; "
+                   << (ec ? "the free space is unknown" : "less than 3 GiB is free here");
     WriteLargeTaglineFile(large);
     if (HasFatalFailure()) return;
   }
