@@ -1,6 +1,7 @@
 # make run   builds the editor and starts it in this terminal
 # make test  builds everything and runs the whole test suite through CTest
 # make bench builds the benchmarks and times tagline counting beside wc -l
+# make fuzz  builds the fuzzers with clang and runs each for FUZZ_SECONDS seconds
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -9,7 +10,13 @@ PACKAGES = g++ make cmake pkg-config libncurses-dev ncurses-bin libgtest-dev lib
 
 BENCH_BUILD ?= $(BUILD)-bench
 
-.PHONY: all deps build run test bench clean
+# The fuzzers need clang and its libFuzzer runtime besides.
+FUZZ_PACKAGES = clang libclang-rt-14-dev
+FUZZ_BUILD ?= $(BUILD)-fuzz
+FUZZ_SECONDS ?= 60
+FUZZERS = input_decoder line_entry tagline_count
+
+.PHONY: all deps build run test bench fuzz clean
 
 all: build
 
@@ -30,6 +37,13 @@ bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAV_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@sh bench/count_vs_wc.sh $(BENCH_BUILD)/bench
+
+fuzz:
+	@sh scripts/ensure-packages $(PACKAGES) $(FUZZ_PACKAGES)
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DTAV_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZERS:%=%_fuzz)
+	@sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZERS)
 
 clean:
 	rm -rf $(BUILD)
