@@ -165,7 +165,7 @@ class Checker {
     }
     FollowEdit();
     CheckValue();
-    CheckScreen(con, 1, Screen::kRows);
+    CheckScreen(con, s_.row, s_.row);
     if (!con.cursorVisible()) Fail("cursor hidden after the entry");
     // A right-button end comes right after the window was shown, whose line
     // end left the cursor at the start of the next row.
@@ -190,6 +190,34 @@ class Checker {
     const std::size_t bad = value.find_first_of(use_.refused);
     if (bad != std::string::npos) Fail("refused character " + Shown(value.substr(bad, 1)) + " stored");
     if (s_.maxLength > 0 && value.size() > kOtherLongest) Fail("longer than 12");
+  }
+
+  // The window holds the last W characters upper-cased, padded with blanks,
+  // in the edit colours; every other cell of the rows looked at is as the
+  // console started. (A stray cell stays, so the whole screen is looked at
+  // once, at the end of the run.)
+  void CheckScreen(const Console& con, int firstRow, int lastRow) {
+    const std::string& value = Form().*use_.value;
+    const auto width = static_cast<std::size_t>(s_.width);
+    std::string shown = value.size() > width ? value.substr(value.size() - width) : value;
+    for (char& c : shown)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    shown.resize(width, ' ');
+    const std::uint8_t edit = color_ ? MakeAttr(15, 1) : MakeAttr(0, 7);
+    const Screen& screen = con.screen();
+    for (int row = firstRow; row <= lastRow; ++row) {
+      for (int col = 1; col <= Screen::kCols; ++col) {
+        const Cell& cell = screen.at(row, col);
+        const bool inWindow = row == s_.row && col >= s_.firstCol && col < s_.firstCol + s_.width;
+        const Cell want = inWindow ? Cell{static_cast<std::uint8_t>(shown[col - s_.firstCol]), edit}
+                                   : Cell{};
+        if (cell != want)
+          Fail("cell " + std::to_string(row) + "," + std::to_string(col) + " holds " +
+               Shown(std::string(1, static_cast<char>(cell.ch))) + " attr " + std::to_string(cell.attr) +
+               ", expected " + Shown(std::string(1, static_cast<char>(want.ch))) + " attr " +
+               std::to_string(want.attr));
+      }
+    }
   }
 
  private:
@@ -218,34 +246,6 @@ class Checker {
       Fail("value changed from \"" + Shown(model_) + "\" by one key");
     }
     if (!value.empty() && value.back() != model_.back()) Fail("last character changed");
-  }
-
-  // The window holds the last W characters upper-cased, padded with blanks,
-  // in the edit colours; every other cell of the rows looked at is as the
-  // console started. (A stray cell stays, so the whole screen is looked at
-  // only once an entry ends.)
-  void CheckScreen(const Console& con, int firstRow, int lastRow) {
-    const std::string& value = Form().*use_.value;
-    const auto width = static_cast<std::size_t>(s_.width);
-    std::string shown = value.size() > width ? value.substr(value.size() - width) : value;
-    for (char& c : shown)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    shown.resize(width, ' ');
-    const std::uint8_t edit = color_ ? MakeAttr(15, 1) : MakeAttr(0, 7);
-    const Screen& screen = con.screen();
-    for (int row = firstRow; row <= lastRow; ++row) {
-      for (int col = 1; col <= Screen::kCols; ++col) {
-        const Cell& cell = screen.at(row, col);
-        const bool inWindow = row == s_.row && col >= s_.firstCol && col < s_.firstCol + s_.width;
-        const Cell want = inWindow ? Cell{static_cast<std::uint8_t>(shown[col - s_.firstCol]), edit}
-                                   : Cell{};
-        if (cell != want)
-          Fail("cell " + std::to_string(row) + "," + std::to_string(col) + " holds " +
-               Shown(std::string(1, static_cast<char>(cell.ch))) + " attr " + std::to_string(cell.attr) +
-               ", expected " + Shown(std::string(1, static_cast<char>(want.ch))) + " attr " +
-               std::to_string(want.attr));
-      }
-    }
   }
 
   const Use& use_;
@@ -339,6 +339,7 @@ std::string CheckLineEntry(const std::uint8_t* data, std::size_t size) {
       }
       if (backend.ScriptDone()) break;
     }
+    checker.CheckScreen(console, 1, Screen::kRows);
   } catch (const Violation&) {
   }
   return checker.failure();

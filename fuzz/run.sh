@@ -22,7 +22,7 @@ for fuzzer in "$@"; do
   echo "== $fuzzer: $seconds s on fuzz/corpus/$fuzzer ($(ls "$corpus" | wc -l) inputs)"
   if "$build/fuzz/${fuzzer}_fuzz" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
       -artifact_prefix="$build/findings/$fuzzer-" "$corpus" >"$log" 2>&1; then
-    grep -E '^#[0-9]+ +DONE|^stat::number_of_executed_units|^stat::peak_rss_mb' "$log" | sed 's/^/   /'
+    grep -aE '^#[0-9]+[[:space:]]+DONE|^stat::number_of_executed_units|^stat::peak_rss_mb' "$log" | sed 's/^/   /'
   else
     tail -n 40 "$log"
     found="$found $fuzzer"
