@@ -4,6 +4,7 @@
 # make bench builds the benchmarks and prints the figures: tagline counting
 #            beside wc -l, peak memory, bytes sent to the terminal, start-up
 #            time and idle processor time (see bench/RESULTS.md)
+# make fuzz  builds the fuzzers with clang and runs each for FUZZ_SECONDS seconds
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -13,7 +14,13 @@ PACKAGES = g++ make cmake pkg-config libncurses-dev ncurses-bin libgtest-dev lib
 BENCH_BUILD ?= $(BUILD)-bench
 SAN_BUILD ?= $(BUILD)-sanitize
 
-.PHONY: all deps build run test test-sanitize bench clean
+# The fuzzers need clang and its libFuzzer runtime besides.
+FUZZ_PACKAGES = clang libclang-rt-14-dev
+FUZZ_BUILD ?= $(BUILD)-fuzz
+FUZZ_SECONDS ?= 60
+FUZZERS = input_decoder line_entry tagline_count
+
+.PHONY: all deps build run test test-sanitize bench fuzz clean
 
 all: build
 
@@ -43,5 +50,12 @@ bench: deps
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@sh bench/run.sh $(BENCH_BUILD)
 
+fuzz:
+	@sh scripts/ensure-packages $(PACKAGES) $(FUZZ_PACKAGES)
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DTAV_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZERS:%=%_fuzz)
+	@sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZERS)
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,22 @@
+// The tagline counters against a reference count of their own, on arbitrary
+// bytes. Shared by the fuzzer and the replay test.
+//
+// The input: bytes 0 and 1 give the block size, 1 + (byte0 | byte1 << 8) % 4096;
+// the rest is the text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tav::fuzz {
+
+// Counts the text with every kernel this machine can run (the word kernel,
+// the SIMD kernel on each instruction set, the fast choice), the line-by-line
+// reading and the file reader, whole and in blocks of the chosen size, each
+// block in a buffer of its own size. After every block the running count,
+// the carry and its end flag must be those of the text up to there. Returns
+// the first disagreement, or an empty text when all agree.
+std::string CheckTaglineCount(const std::uint8_t* data, std::size_t size);
+
+}  // namespace tav::fuzz
