@@ -1,0 +1,59 @@
+#include "app/terminal_main.h"
+
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "app/program.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/terminal.h"
+
+namespace tav {
+
+int RunInTerminal(const char* name, std::optional<std::chrono::milliseconds> boxStepPace) {
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+    std::fprintf(stderr, "%s: needs a terminal: standard input and output must be a terminal\n", name);
+    return 1;
+  }
+  std::setlocale(LC_CTYPE, "");
+
+  std::unique_ptr<TerminalBackend> terminal;
+  try {
+    terminal = std::make_unique<TerminalBackend>(STDIN_FILENO, STDOUT_FILENO);
+  } catch (const TerminalError& e) {
+    std::fprintf(stderr, "%s: %s\n", name, e.what());
+    return 1;
+  }
+  if (boxStepPace) terminal->SetBoxStepPace(*boxStepPace);
+
+  Console console(*terminal);
+  ConsoleScope scope(console);
+  int status = 0;
+  bool showScreen = true;
+  std::string failure;
+  try {
+    terminal->Enter(console);
+    RunProgram();
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+    showScreen = end.showScreen;
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "unexpected failure";
+  }
+  terminal->Leave();
+  if (!failure.empty()) {
+    std::fprintf(stderr, "%s: %s\n", name, failure.c_str());
+    return 1;
+  }
+  if (showScreen) terminal->PrintOnShell(console.screen());
+  return status;
+}
+
+}  // namespace tav
