@@ -31,6 +31,7 @@
 
 #include "form_steps.h"
 #include "program_run.h"
+#include "e2e_test.h"
 #include "tmux_session.h"
 
 namespace tav::e2e {
@@ -38,7 +39,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool gSkipped = false;
 
 // A TAV.CFG as an earlier run left it: colour, VGA/EGA, Blue Wave, tearline
 // Yes, style Blue Wave, C:\BW\TAGS, C:\BW\WORK, 250 taglines.
@@ -63,16 +63,7 @@ std::string LongDirectory(std::size_t length) {
   return s;
 }
 
-class Faults : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!HaveTmux()) {
-      gSkipped = true;
-      GTEST_SKIP() << "tmux is not installed (Debian: apt-get install tmux); "
-                      "the end-to-end fault tests need it";
-    }
-  }
-};
+using Faults = TmuxTest;
 
 // --- a full disk and a read-only file system when TAV.CFG is written
 
@@ -94,7 +85,7 @@ class DiskFaults : public Faults, public ::testing::WithParamInterface<DiskFault
     if (IsSkipped()) return;
     std::string why;
     if (PrivateMountCommand(&why).empty()) {
-      gSkipped = true;
+      NoteSkipped();
       GTEST_SKIP() << "this machine cannot mount a file system for the test (it needs root, or "
                       "user namespaces, and unshare): "
                    << why;
@@ -512,11 +503,3 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tav::e2e
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
-  // A run whose tests skipped (no tmux, no way to mount) tells CTest so.
-  if (result == 0 && tav::e2e::gSkipped) return 77;
-  return result;
-}

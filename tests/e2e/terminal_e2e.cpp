@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e_test.h"
 #include "tmux_session.h"
 
 namespace tav::e2e {
@@ -31,7 +32,6 @@ using namespace std::chrono_literals;
 
 const std::string kTavcfg = TAVCFG_BIN;
 const std::string kKeyecho = KEYECHO_BIN;
-bool gSkipped = false;
 
 // ANSI colour numbers.
 constexpr int kBlue = 4, kCyan = 6, kLightGrey = 7, kBrightWhite = 15, kYellow = 11;
@@ -41,16 +41,7 @@ std::string InTerm(const std::string& program, const std::string& term,
   return "env LC_ALL=" + locale + " TERM=" + term + " " + Quote(program);
 }
 
-class E2E : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!HaveTmux()) {
-      gSkipped = true;
-      GTEST_SKIP() << "tmux is not installed (Debian: apt-get install tmux); "
-                      "the end-to-end tests of the terminal need it";
-    }
-  }
-};
+using E2E = TmuxTest;
 
 // A scratch directory for files the pane's shell writes.
 struct TempDir {
@@ -489,11 +480,3 @@ TEST(E2ENoTerminal, RefusesToRunWithoutATerminal) {
 
 }  // namespace
 }  // namespace tav::e2e
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
-  // A run whose tests skipped for want of tmux tells CTest so.
-  if (result == 0 && tav::e2e::gSkipped) return 77;
-  return result;
-}
