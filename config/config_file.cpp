@@ -65,7 +65,7 @@ std::string ConfigFileContent(const FormState& f) {
   out += kLineEnd;
   out += UpperCaseAtoZ(f.workDir);
   out += kLineEnd;
-  // The number form of BASIC: the sign position (a blank), the digits, a blank.
+  // The number form the add-on reads: the sign position (a blank), the digits, a blank.
   out += " " + std::to_string(f.taglineCount) + " ";
   out += kLineEnd;
   return out;
