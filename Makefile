@@ -20,18 +20,22 @@ FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
 FUZZERS = input_decoder line_entry tagline_count
 
-.PHONY: all deps build run test test-sanitize bench fuzz clean
+.PHONY: all deps configure build run test test-sanitize bench fuzz clean
 
 all: build
 
 deps:
 	@sh scripts/ensure-packages $(PACKAGES)
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program: the tests are built by make test.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tavcfg
 	@./$(BUILD)/tavcfg
 
 test: build
