@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "config/replace_file.h"
+#include "fields/form_text.h"
 #include "platform/dosfs.h"
 
 namespace tav {
@@ -31,7 +32,7 @@ std::string TaglineFileNameWritten(const FormState& f) {
     case 1:
       return "TAGLINES.TAV";
     case 2:
-      return UpperCaseAtoZ(f.otherTaglineFile);
+      return UpperCased(f.otherTaglineFile);
     case 3:
       return f.readerTaglineFile;
     default:
@@ -41,16 +42,10 @@ std::string TaglineFileNameWritten(const FormState& f) {
 
 }  // namespace
 
-std::string UpperCaseAtoZ(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 std::string ConfigFileContent(const FormState& f) {
   std::string prefix = f.signatureDir;
-  while (!prefix.empty() && prefix.back() == '\\') prefix.pop_back();
-  prefix = UpperCaseAtoZ(prefix);
+  RemoveTrailingBackslashes(prefix);
+  prefix = UpperCased(prefix);
 
   std::string out;
   out += static_cast<char>(f.colorScreen == 1 ? 0xA9 : 0xAA);
@@ -63,7 +58,7 @@ std::string ConfigFileContent(const FormState& f) {
   out += kLineEnd;
   out += prefix + "\\TAV.TXT";
   out += kLineEnd;
-  out += UpperCaseAtoZ(f.workDir);
+  out += UpperCased(f.workDir);
   out += kLineEnd;
   // The number form the add-on reads: the sign position (a blank), the digits, a blank.
   out += " " + std::to_string(f.taglineCount) + " ";

@@ -17,7 +17,4 @@ std::string ConfigFileContent(const FormState& form);
 // DosError and leaves the old file untouched.
 void WriteConfigFile();
 
-// Only the letters a to z become A to Z.
-std::string UpperCaseAtoZ(std::string text);
-
 }  // namespace tav

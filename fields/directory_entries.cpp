@@ -18,8 +18,8 @@ void FinishDirectory(std::string& dir, int row) {
   con.Locate(row, 23);
   con.Print(std::string(kShown, ' '), true);
   con.Locate(row, 23);
-  while (!dir.empty() && dir.back() == '\\') dir.pop_back();
-  con.Print(fields::UpperCased(std::string_view(dir).substr(0, kShown)), true);
+  RemoveTrailingBackslashes(dir);
+  con.Print(UpperCased(std::string_view(dir).substr(0, kShown)), true);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ void ShowWindow(const std::string& value, const LineEntrySettings& s) {
   con.Locate(s.row, s.firstCol);
   fields::SetEditColor();
   std::string shown = value.size() > width ? value.substr(value.size() - width) : value;
-  shown = fields::UpperCased(shown);
+  shown = UpperCased(shown);
   shown.append(width - shown.size(), ' ');
   con.Print(shown, true);
 }

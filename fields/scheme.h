@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "fields/form_state.h"
+#include "fields/form_text.h"
 #include "platform/console.h"
 #include "platform/machine.h"
 
@@ -29,14 +30,6 @@ inline void SetEditColor() {
 // Every mouse call is skipped when there is no mouse.
 inline void HidePointer() {
   if (Form().mouseButtons != 0) MouseHide();
-}
-
-// Only the letters a to z change.
-inline std::string UpperCased(std::string_view text) {
-  std::string s(text);
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
 }
 
 // Maps a value that a step (or several steps) moved outside 1..count back

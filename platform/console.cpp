@@ -110,6 +110,10 @@ void Console::Dispatch() {
   RunTraps();
 }
 
+bool Console::HasUntrappedKey() const {
+  return std::any_of(keys_.begin(), keys_.end(), [this](const PcKey& k) { return !Trapped(k); });
+}
+
 std::optional<PcKey> Console::TakeKey() {
   auto it = std::find_if(keys_.begin(), keys_.end(), [this](const PcKey& k) { return !Trapped(k); });
   if (it == keys_.end()) return std::nullopt;
@@ -120,7 +124,7 @@ std::optional<PcKey> Console::TakeKey() {
 
 std::string Console::PollKey() {
   Dispatch();
-  if (!std::any_of(keys_.begin(), keys_.end(), [this](const PcKey& k) { return !Trapped(k); })) {
+  if (!HasUntrappedKey()) {
     backend_.PollInput(*this);
     RunTraps();
   }
@@ -141,7 +145,7 @@ std::string Console::WaitKey() {
 
 void Console::IdleWait(int timeoutMs) {
   Dispatch();
-  if (std::any_of(keys_.begin(), keys_.end(), [this](const PcKey& k) { return !Trapped(k); })) return;
+  if (HasUntrappedKey()) return;
   backend_.WaitInput(*this, timeoutMs);
   RunTraps();
 }

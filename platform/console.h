@@ -74,7 +74,6 @@ class Console {
 
   // --- the input side, for backends
   void PushKey(PcKey key) { keys_.push_back(key); }
-  bool HasQueuedKeys() const { return !keys_.empty(); }
   std::size_t queuedKeys() const { return keys_.size(); }
   long dispatchCount() const { return dispatches_; }
 
@@ -90,6 +89,8 @@ class Console {
   // The trap whose key this is (0 for none), whether or not it is enabled.
   int TrapOf(const PcKey& key) const;
   bool Trapped(const PcKey& key) const;
+  // Whether a key waits that the poll or the wait may hand over.
+  bool HasUntrappedKey() const;
   void RunTraps();
   std::optional<PcKey> TakeKey();
 

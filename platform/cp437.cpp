@@ -45,8 +45,6 @@ constexpr std::array<char32_t, 256> kTable = {
 
 }  // namespace
 
-const std::array<char32_t, 256>& Cp437Table() { return kTable; }
-
 char32_t Cp437ToUnicode(std::uint8_t byte) { return kTable[byte]; }
 
 int UnicodeToCp437(char32_t cp) {
@@ -88,38 +86,6 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (char b : bytes) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(b)));
-  return out;
-}
-
-std::string Utf8ToCp437(std::string_view utf8) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    auto b = static_cast<unsigned char>(utf8[i]);
-    char32_t cp = 0;
-    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > utf8.size()) {
-      // Not UTF-8: keep the byte as it is.
-      out += static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    cp = len == 1 ? b : static_cast<char32_t>(b & (0x7F >> len));
-    bool ok = true;
-    for (std::size_t k = 1; k < len; ++k) {
-      auto c = static_cast<unsigned char>(utf8[i + k]);
-      if ((c & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (!ok) {
-      out += static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    int byte = UnicodeToCp437(cp);
-    out += static_cast<char>(byte >= 0 ? byte : '?');
-    i += len;
-  }
   return out;
 }
 

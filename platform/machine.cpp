@@ -14,10 +14,10 @@
 namespace tav {
 namespace {
 
-// Opens a DOS name; -1 with errno set on failure. Critical device errors end
-// the current step through the error trap instead of becoming a result.
-int OpenDos(const std::string& name, int flags) {
-  std::string path = DosToHostPath(name);
+// Opens the host path of a DOS name, as a file (never a directory); -1 with
+// errno set on failure. Critical device errors end the current step through
+// the error trap instead of becoming a result.
+int OpenHost(const std::string& path, int flags) {
   if (path.empty()) {
     errno = ENOENT;
     return -1;
@@ -35,6 +35,8 @@ int OpenDos(const std::string& name, int flags) {
   }
   return fd;
 }
+
+int OpenDos(const std::string& name, int flags) { return OpenHost(DosToHostPath(name), flags); }
 
 struct Fd {
   int fd;
@@ -107,7 +109,7 @@ void SetFileDateTime(const std::string& name, Int16& month, const Int16& day, co
     month = -1;
     return;
   }
-  Fd f{OpenDos(name, O_WRONLY)};
+  Fd f{OpenHost(path, O_WRONLY)};
   if (f.fd < 0) {
     month = -1;
     return;
