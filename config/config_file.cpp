@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "config/count_taglines.h"
 #include "config/replace_file.h"
 #include "fields/form_text.h"
 #include "platform/dosfs.h"
@@ -28,16 +29,8 @@ constexpr std::string_view kLineEnd = "\r\n";
 // The tagline file name that line 2 names.
 std::string TaglineFileNameWritten(const FormState& f) {
   if (f.styleChoice == kStyleNone) return {};
-  switch (f.taglineFileChoice) {
-    case 1:
-      return "TAGLINES.TAV";
-    case 2:
-      return UpperCased(f.otherTaglineFile);
-    case 3:
-      return f.readerTaglineFile;
-    default:
-      return {};
-  }
+  // The fixed names are upper case already; only the typed Other name changes.
+  return f.taglineFileChoice == 2 ? UpperCased(f.otherTaglineFile) : ChosenTaglineFileName(f);
 }
 
 }  // namespace

@@ -37,23 +37,22 @@ struct FileHandle {
 
 }  // namespace
 
-std::string TaglineFileToCount() {
-  const FormState& f = Form();
-  std::string name;
+std::string ChosenTaglineFileName(const FormState& f) {
   switch (f.taglineFileChoice) {
     case 1:
-      name = "TAGLINES.TAV";
-      break;
+      return "TAGLINES.TAV";
     case 2:
-      name = f.otherTaglineFile;
-      break;
+      return f.otherTaglineFile;
     case 3:
-      name = f.readerTaglineFile;
-      break;
+      return f.readerTaglineFile;
     default:
-      break;
+      return {};
   }
-  return f.signatureDir + "\\" + name;
+}
+
+std::string TaglineFileToCount() {
+  const FormState& f = Form();
+  return f.signatureDir + "\\" + ChosenTaglineFileName(f);
 }
 
 std::uint64_t CountTaglinesInFile(int fd, const std::function<void(std::uint64_t)>& afterBlock,
