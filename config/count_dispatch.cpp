@@ -1,29 +1,43 @@
-// Which counting kernel the program runs.
+// Which counting kernel the program runs: chosen once, on the first count,
+// for the processor it runs on.
 #include "config/count_kernel.h"
-#include "config/count_simd.h"
+#include "config/count_x86.h"
 
 namespace tav {
+namespace {
+
+struct Choice {
+  CountKernel kernel;
+  const char* name;
+};
+
+Choice Choose() {
+#if defined(__x86_64__)
+  if (HasAvx2()) return {CountTaglinesAvx2, "avx2"};
+  return {CountTaglinesSse2, "sse2"};
+#else
+  return {CountTaglinesWords, "words"};
+#endif
+}
+
+const Choice& Chosen() {
+  static const Choice choice = Choose();
+  return choice;
+}
+
+}  // namespace
 
 std::uint64_t CountTaglinesFast(const std::uint8_t* data, std::size_t size, LineCarry& carry) {
-#if defined(TAV_HAVE_HWY)
-  return CountTaglinesSimd(data, size, carry);
-#else
-  return CountTaglinesWords(data, size, carry);
-#endif
+  return Chosen().kernel(data, size, carry);
 }
 
-std::string FastCountKernelName() {
-#if defined(TAV_HAVE_HWY)
-  return "simd/" + SimdTargetName();
-#else
-  return "words";
-#endif
-}
+std::string FastCountKernelName() { return Chosen().name; }
 
 std::vector<NamedCountKernel> AvailableCountKernels() {
   std::vector<NamedCountKernel> kernels{{"words", CountTaglinesWords}};
-#if defined(TAV_HAVE_HWY)
-  for (auto& k : SimdCountKernels()) kernels.push_back(std::move(k));
+#if defined(__x86_64__)
+  kernels.push_back({"sse2", CountTaglinesSse2});
+  if (HasAvx2()) kernels.push_back({"avx2", CountTaglinesAvx2});
 #endif
   return kernels;
 }

@@ -36,15 +36,14 @@ using CountKernel = std::uint64_t (*)(const std::uint8_t* data, std::size_t size
 // 64 bytes, line starts counted with popcount. Runs on any host.
 std::uint64_t CountTaglinesWords(const std::uint8_t* data, std::size_t size, LineCarry& carry);
 
-// The fastest kernel this build and this processor have: the SIMD kernel
-// (chosen at run time for the processor) when the build has Highway, else
-// the word kernel.
+// The fastest kernel this processor has: AVX2 or SSE2 on x86-64 (chosen at
+// the first count), the word kernel elsewhere.
 std::uint64_t CountTaglinesFast(const std::uint8_t* data, std::size_t size, LineCarry& carry);
-// The name of the kernel that CountTaglinesFast runs ("words", or "simd/AVX2"...).
+// The name of the kernel that CountTaglinesFast runs ("avx2", "sse2", "words").
 std::string FastCountKernelName();
 
-// Every kernel this machine can run, by name: the word kernel and the SIMD
-// kernel on each instruction set compiled in that the processor supports.
+// Every kernel this machine can run, by name: the word kernel and the vector
+// kernel of each instruction set the processor has.
 struct NamedCountKernel {
   std::string name;
   std::function<std::uint64_t(const std::uint8_t*, std::size_t, LineCarry&)> count;

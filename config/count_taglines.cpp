@@ -5,10 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
 
-#include "config/count_kernel.h"
+#include "config/count_file.h"
 #include "fields/form_state.h"
 #include "platform/console.h"
 #include "platform/dosfs.h"
@@ -19,11 +17,6 @@ namespace {
 
 constexpr int kStatusRow = 8;
 constexpr int kCountCol = 47;
-constexpr std::size_t kPage = 4096;
-
-struct FreeBuffer {
-  void operator()(std::uint8_t* p) const { std::free(p); }
-};
 
 struct FileHandle {
   int fd = -1;
@@ -53,30 +46,6 @@ std::string ChosenTaglineFileName(const FormState& f) {
 std::string TaglineFileToCount() {
   const FormState& f = Form();
   return f.signatureDir + "\\" + ChosenTaglineFileName(f);
-}
-
-std::uint64_t CountTaglinesInFile(int fd, const std::function<void(std::uint64_t)>& afterBlock,
-                                  std::size_t blockSize) {
-  // Page-aligned: the kernel's copy into a buffer that starts 16 bytes into a
-  // page (where a large malloc block starts) runs at a third of the speed on
-  // some processors.
-  const std::size_t size = (blockSize + kPage - 1) / kPage * kPage;
-  std::unique_ptr<std::uint8_t, FreeBuffer> buffer(
-      static_cast<std::uint8_t*>(std::aligned_alloc(kPage, size)));
-  if (!buffer) throw DosError(doserr::kOutOfMemory, "count: buffer");
-  LineCarry carry;
-  std::uint64_t count = 0;
-  while (!carry.ended) {
-    const ssize_t got = ::read(fd, buffer.get(), blockSize);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno, "read tagline file");
-    }
-    if (got == 0) break;
-    count += CountTaglinesFast(buffer.get(), static_cast<std::size_t>(got), carry);
-    if (afterBlock) afterBlock(count);
-  }
-  return count;
 }
 
 void CountTaglines() {

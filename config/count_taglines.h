@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "config/count_file.h"
 #include "fields/form_state.h"
 
 namespace tav {
@@ -22,17 +23,7 @@ std::string ChosenTaglineFileName(const FormState& f);
 // Opens the tagline file, adds its taglines to Form().taglineCount and shows
 // the running count on row 8 from column 47, and closes the file. A file that
 // cannot be opened or read (missing, a directory, unreadable, a device error)
-// throws DosError with its number. A dispatch point once per block read.
+// throws DosError with its number. A dispatch point once per block counted.
 void CountTaglines();
-
-// The block size that counting reads with.
-inline constexpr std::size_t kCountBlockSize = std::size_t{1} << 20;
-
-// Streams the open file `fd` through the fast kernel in blocks of
-// `blockSize` bytes, in constant memory, and returns its tagline count;
-// `afterBlock`, when given, is called with the count so far after each block.
-// A read failure throws DosError.
-std::uint64_t CountTaglinesInFile(int fd, const std::function<void(std::uint64_t)>& afterBlock = {},
-                                  std::size_t blockSize = kCountBlockSize);
 
 }  // namespace tav

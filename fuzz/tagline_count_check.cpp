@@ -3,11 +3,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
 #include "config/count_kernel.h"
-#include "config/count_taglines.h"
+#include "config/count_file.h"
 #include "platform/errors.h"
 
 namespace tav::fuzz {
@@ -108,7 +109,11 @@ class Checker {
     if (n != ref_.total()) Fail("line-by-line reading: " + Num(n) + ", expected " + Num(ref_.total()));
   }
 
-  // The reader of the save, on an in-memory file, in blocks of the chosen size.
+  // The file reader of the save on an in-memory file, on each of its paths,
+  // with the chosen size as its block, window and range size. After every
+  // progress call the running count must be that of the text up to the
+  // point the path has got to: the end of a block (read()), of a block in a
+  // window (a mapping), of a range (threads).
   void File() {
     const int fd = ::memfd_create("tagline-fuzz", MFD_CLOEXEC);
     if (fd < 0) return;
@@ -118,23 +123,66 @@ class Checker {
       if (w <= 0) break;
       written += static_cast<std::size_t>(w);
     }
-    if (written == size_ && ::lseek(fd, 0, SEEK_SET) == 0) {
-      std::size_t p = 0;
-      try {
-        const std::uint64_t n = CountTaglinesInFile(
-            fd,
-            [&](std::uint64_t sofar) {
-              p = std::min(size_, p + block_);
-              if (sofar != ref_.before[p])
-                Fail("file reader: " + Num(sofar) + " taglines in the first " + Num(p) + " bytes, expected " +
-                     Num(ref_.before[p]));
-            },
-            block_);
-        if (n != ref_.total()) Fail("file reader: " + Num(n) + ", expected " + Num(ref_.total()));
-        if (p != std::min(size_, (ref_.end / block_ + 1) * block_))
-          Fail("file reader: stopped after " + Num(p) + " bytes");
-      } catch (const DosError& e) {
-        Fail(std::string("file reader: DosError ") + e.what());
+    if (written == size_) {
+      using Path = CountPlan::Path;
+      CountPlan plan;
+      plan.block = block_;
+      plan.window = block_;  // rounded up to whole pages
+      plan.range = block_;
+      plan.rangeBlock = 1 + block_ / 7;
+      plan.threads = 3;
+      const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+      const std::size_t window = (block_ + page - 1) / page * page;
+      for (Path path : {Path::kRead, Path::kMapped, Path::kThreaded}) {
+        plan.path = path;
+        const std::string who = path == Path::kRead ? "read()" : path == Path::kMapped ? "mapping" : "threads";
+        // The points a progress call may stand for, in order.
+        std::vector<std::size_t> points;
+        for (std::size_t w = 0; w < size_; w += window)
+          for (std::size_t b = w; b < std::min(size_, w + window); b += block_)
+            points.push_back(path == Path::kMapped ? std::min({size_, w + window, b + block_})
+                                                   : std::min(size_, b + block_));
+        if (path != Path::kMapped) {
+          points.clear();
+          for (std::size_t b = 0; b < size_; b += block_) points.push_back(std::min(size_, b + block_));
+        }
+        std::size_t next = 0, calls = 0;
+        if (::lseek(fd, 0, SEEK_SET) != 0) break;
+        try {
+          const std::uint64_t n = CountTaglinesInFile(
+              fd,
+              [&](std::uint64_t sofar) {
+                ++calls;
+                // read() and a mapping report every point; threads may also
+                // report again at the same point while they wait.
+                if (path == Path::kThreaded) {
+                  while (next < points.size() && ref_.before[points[next]] != sofar) ++next;
+                  if (next == points.size())
+                    Fail(who + ": running count " + Num(sofar) + " is no count up to a range's end");
+                } else if (next >= points.size() || ref_.before[points[next]] != sofar) {
+                  Fail(who + ": running count " + Num(sofar) + " after " +
+                       (next < points.size() ? Num(points[next]) : "all") + " bytes, expected " +
+                       (next < points.size() ? Num(ref_.before[points[next]]) : "no call"));
+                } else {
+                  ++next;
+                }
+              },
+              plan);
+          if (n != ref_.total()) Fail(who + ": " + Num(n) + ", expected " + Num(ref_.total()));
+          // Every point up to the one past the first Ctrl-Z is reported,
+          // and none after it.
+          std::size_t last = points.size();
+          for (std::size_t k = 0; k < points.size(); ++k)
+            if (points[k] > ref_.end) {
+              last = k + 1;
+              break;
+            }
+          if (path != Path::kThreaded && next != last)
+            Fail(who + ": " + Num(next) + " progress calls, expected " + Num(last));
+          if (size_ > 0 && calls == 0) Fail(who + ": no progress call");
+        } catch (const DosError& e) {
+          Fail(who + ": DosError " + e.what());
+        }
       }
     }
     ::close(fd);

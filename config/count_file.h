@@ -1,0 +1,70 @@
+// Counting the taglines of an open file in constant memory: from a memory
+// mapping in windows, by read() in blocks, or on worker threads over ranges
+// of a large file, combined in order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "config/count_kernel.h"
+
+namespace tav {
+
+// Called on the calling thread with the running total after each block (or
+// range); the caller shows it and passes a dispatch point. It may throw:
+// the count then stops, its threads are joined and its mappings are gone.
+using CountProgress = std::function<void(std::uint64_t)>;
+
+// The block size that counting reads with, and counts a mapping in.
+inline constexpr std::size_t kCountBlockSize = std::size_t{1} << 20;
+
+// How a file is counted. The sizes are parameters so that tests can put the
+// edges of windows, blocks and ranges anywhere.
+struct CountPlan {
+  enum class Path {
+    kChoose,    // threads from threadedFrom bytes on, a mapping below, read() where neither works
+    kRead,      // read() only
+    kMapped,    // a mapping (then read() for what lies past it or cannot be mapped)
+    kThreaded,  // worker threads (then read() for what lies past the size at the start)
+  };
+  Path path = Path::kChoose;
+  std::size_t block = kCountBlockSize;       // read() block; a mapping is counted in blocks too
+  std::size_t window = std::size_t{4} << 20;  // mapped at a time (rounded up to whole pages)
+  std::uint64_t threadedFrom = std::uint64_t{64} << 20;
+  std::size_t range = std::size_t{8} << 20;       // the part of the file a worker takes at a time
+  std::size_t rangeBlock = std::size_t{128} << 10;  // a worker's pread() block
+  unsigned threads = 0;                           // workers; 0: the processors this process may use
+};
+
+// What has been counted so far: the taglines and where the text stands.
+struct CountState {
+  std::uint64_t count = 0;
+  LineCarry carry;
+};
+
+// Counts the open file `fd` from its start (offset 0; a file that is not
+// regular from where its offset stands) and returns its tagline count. A
+// file that shrinks or grows while it is counted gives the count of what was
+// read. A read failure throws DosError; a window that cannot be mapped is
+// read instead.
+std::uint64_t CountTaglinesInFile(int fd, const CountProgress& progress = {}, const CountPlan& plan = {});
+
+// The paths one by one. Each moves `state` on over what it counted and
+// returns the file offset it got to.
+//
+// read() in blocks from `offset`, where the file's own offset stands, to the
+// end of the file or of the text.
+std::uint64_t CountByRead(int fd, std::uint64_t offset, CountState& state, const CountProgress& progress,
+                          std::size_t block);
+// The first `size` bytes from a mapping in windows; stops early where a
+// window cannot be mapped or the file turns out shorter (the fault of a
+// truncated mapping is caught).
+std::uint64_t CountMapped(int fd, std::uint64_t size, CountState& state, const CountProgress& progress,
+                          const CountPlan& plan);
+// The first `size` bytes on worker threads with pread(); stops early where
+// the file turns out shorter.
+std::uint64_t CountThreaded(int fd, std::uint64_t size, CountState& state, const CountProgress& progress,
+                            const CountPlan& plan);
+
+}  // namespace tav

@@ -1,0 +1,114 @@
+// Counting a file from a memory mapping, one window of a few MiB at a time:
+// mapped and populated, counted in blocks (a progress call after each),
+// unmapped before the next. A file cut short while it is mapped makes the
+// processor fault (SIGBUS) on the pages past its new end: that fault is
+// caught per block and the count goes on by read() from the block's start.
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "config/count_file.h"
+
+namespace tav {
+namespace {
+
+// The block being counted on this thread, to jump back to from a fault.
+thread_local sigjmp_buf* tFaultJump = nullptr;
+// The SIGBUS action there was before counting set its own.
+struct sigaction gPreviousBus {};
+
+void OnBus(int, siginfo_t*, void*) {
+  if (sigjmp_buf* jump = tFaultJump) {
+    tFaultJump = nullptr;
+    siglongjmp(*jump, 1);
+  }
+  // Not a fault in a counted window: the action from before takes it when
+  // the faulting instruction runs again.
+  sigaction(SIGBUS, &gPreviousBus, nullptr);
+}
+
+// Our SIGBUS action while a mapping is counted, and the previous one back
+// afterwards. Set again after each progress call: what that call ran (a
+// terminal suspended and resumed) may have set its own.
+class FaultCatcher {
+ public:
+  FaultCatcher() { Set(); }
+  ~FaultCatcher() { sigaction(SIGBUS, &gPreviousBus, nullptr); }
+  FaultCatcher(const FaultCatcher&) = delete;
+  FaultCatcher& operator=(const FaultCatcher&) = delete;
+  void Set() {
+    struct sigaction ours {};
+    ours.sa_sigaction = OnBus;
+    sigemptyset(&ours.sa_mask);
+    // Not blocked in the handler, so that the jump out of it needs no
+    // signal mask restored (and each block no system call to save it).
+    ours.sa_flags = SA_SIGINFO | SA_NODEFER;
+    struct sigaction before {};
+    sigaction(SIGBUS, &ours, &before);
+    if (before.sa_sigaction != OnBus) gPreviousBus = before;
+  }
+};
+
+// Counts one block of a mapping; false, with `state` as it was, when the
+// block faulted.
+bool CountBlock(const std::uint8_t* data, std::size_t size, CountState& state) {
+  sigjmp_buf jump;
+  LineCarry carry = state.carry;
+  if (sigsetjmp(jump, 0) != 0) return false;
+  tFaultJump = &jump;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  const std::uint64_t n = CountTaglinesFast(data, size, carry);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  tFaultJump = nullptr;
+  state.count += n;
+  state.carry = carry;
+  return true;
+}
+
+struct Mapping {
+  void* data = MAP_FAILED;
+  std::size_t size = 0;
+  Mapping(int fd, std::uint64_t offset, std::size_t len) : size(len) {
+    data = ::mmap(nullptr, len, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, static_cast<off_t>(offset));
+  }
+  ~Mapping() {
+    if (data != MAP_FAILED) ::munmap(data, size);
+  }
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+};
+
+}  // namespace
+
+std::uint64_t CountMapped(int fd, std::uint64_t size, CountState& state, const CountProgress& progress,
+                          const CountPlan& plan) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t window = std::max<std::size_t>(1, (plan.window + page - 1) / page) * page;
+  const std::size_t block = std::max<std::size_t>(plan.block, 1);
+  FaultCatcher catcher;
+  std::uint64_t offset = 0;
+  while (offset < size && !state.carry.ended) {
+    const auto len = static_cast<std::size_t>(std::min<std::uint64_t>(window, size - offset));
+    const Mapping map(fd, offset, len);
+    if (map.data == MAP_FAILED) return offset;
+    const auto* bytes = static_cast<const std::uint8_t*>(map.data);
+    for (std::size_t done = 0; done < len && !state.carry.ended;) {
+      const std::size_t n = std::min(block, len - done);
+      // The file is shorter than it was: what is still there is read.
+      if (!CountBlock(bytes + done, n, state)) return offset + done;
+      done += n;
+      if (progress) {
+        progress(state.count);
+        catcher.Set();
+      }
+    }
+    offset += len;
+  }
+  return offset;
+}
+
+}  // namespace tav

@@ -1,0 +1,207 @@
+// Counting a large file on worker threads. The file is cut into ranges; each
+// worker takes the next range, reads it with pread() in small blocks into a
+// buffer of its own and counts it three times over its first two bytes, once
+// for each way the range may begin (inside a line, at a line start, after a
+// CR): from the third byte on the carry no longer depends on that. The
+// calling thread combines the ranges in order, so the first Ctrl-Z ends the
+// text, calls the progress with the running total, and keeps the signals
+// (the workers block them).
+#include <signal.h>
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "config/count_file.h"
+#include "platform/dosfs.h"
+
+namespace tav {
+namespace {
+
+constexpr std::size_t kPage = 4096;
+// How often the calling thread passes a dispatch point while it waits.
+constexpr auto kProgressEvery = std::chrono::milliseconds(10);
+
+// One range's count for each way it may begin (indexed by LineCarry::Where).
+struct RangeCount {
+  std::uint64_t count[3] = {};
+  LineCarry after[3];
+  std::uint64_t got = 0;  // bytes read: fewer than the range's when the file shrank
+  int error = 0;          // errno of a failed read
+  bool done = false;
+};
+
+unsigned Processors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Reads up to `size` bytes at `offset`, short only at the end of the file.
+std::size_t ReadAt(int fd, std::uint8_t* buf, std::size_t size, std::uint64_t offset, int& error) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, buf + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+class Workers {
+ public:
+  Workers(int fd, std::uint64_t size, const CountPlan& plan)
+      : fd_(fd),
+        size_(size),
+        range_(std::max<std::size_t>(plan.range, 1)),
+        // At least the two bytes that the three ways in are counted over.
+        block_(std::max<std::size_t>(plan.rangeBlock, 2)),
+        ranges_((size + range_ - 1) / range_) {
+    const auto threads = static_cast<unsigned>(std::max<std::uint64_t>(
+        1, std::min<std::uint64_t>(plan.threads != 0 ? plan.threads : Processors(), ranges_.size())));
+    // The workers start with every signal blocked: they go to this thread.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    try {
+      for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+    } catch (...) {
+      pthread_sigmask(SIG_SETMASK, &before, nullptr);
+      Stop();
+      throw;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+  ~Workers() { Stop(); }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+
+  std::size_t ranges() const { return ranges_.size(); }
+  std::uint64_t RangeStart(std::size_t i) const { return i * range_; }
+  std::uint64_t RangeSize(std::size_t i) const { return std::min<std::uint64_t>(range_, size_ - i * range_); }
+
+  // Waits at most `wait` for range i; true (and its count) when it is done.
+  bool WaitFor(std::size_t i, std::chrono::milliseconds wait, RangeCount& out) {
+    std::unique_lock lock(mutex_);
+    if (!cv_.wait_for(lock, wait, [&] { return ranges_[i].done; })) return false;
+    out = ranges_[i];
+    return true;
+  }
+
+  // No range after i is needed: the text ended in it.
+  void EndAt(std::size_t i) {
+    std::size_t end = last_.load();
+    while (i < end && !last_.compare_exchange_weak(end, i)) {
+    }
+  }
+
+ private:
+  void Stop() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+    threads_.clear();
+  }
+
+  void Work() {
+    std::unique_ptr<std::uint8_t, decltype(&std::free)> buf(
+        static_cast<std::uint8_t*>(std::aligned_alloc(kPage, (block_ + kPage - 1) / kPage * kPage)), &std::free);
+    for (;;) {
+      const std::size_t i = next_.fetch_add(1);
+      if (i >= ranges_.size() || stop_) return;
+      RangeCount r;
+      if (i <= last_.load()) {
+        if (!buf) r.error = ENOMEM;
+        else Count(i, buf.get(), r);
+        if (r.error != 0 || r.got < RangeSize(i) || r.after[0].ended) EndAt(i);
+      }
+      {
+        std::lock_guard lock(mutex_);
+        r.done = true;
+        ranges_[i] = r;
+      }
+      cv_.notify_all();
+    }
+  }
+
+  void Count(std::size_t i, std::uint8_t* buf, RangeCount& r) {
+    const std::uint64_t start = RangeStart(i), size = RangeSize(i);
+    // The first block: its first two bytes once for each way in, then the
+    // rest from the carry they leave, the same for all three.
+    LineCarry carry;
+    std::uint64_t body = 0;
+    while (r.got < size && !stop_) {
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(block_, size - r.got));
+      const std::size_t got = ReadAt(fd_, buf, want, start + r.got, r.error);
+      std::size_t from = 0;
+      if (r.got == 0) {
+        from = std::min<std::size_t>(got, 2);
+        for (auto where : {LineCarry::kInLine, LineCarry::kLineStart, LineCarry::kAfterCr}) {
+          r.after[where].where = where;
+          r.count[where] = CountTaglinesFast(buf, from, r.after[where]);
+        }
+        carry = r.after[0];
+      }
+      if (from < got) body += CountTaglinesFast(buf + from, got - from, carry);
+      r.got += got;
+      if (got < want || carry.ended) break;
+    }
+    if (r.got >= 2 || carry.ended) {
+      // Past the first two bytes all three ways in stand the same.
+      for (int w = 0; w < 3; ++w) r.count[w] += body, r.after[w] = carry;
+    }
+  }
+
+  int fd_;
+  std::uint64_t size_;
+  std::size_t range_, block_;
+  std::vector<RangeCount> ranges_;
+  std::vector<std::thread> threads_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<std::size_t> last_{~std::size_t{0}};
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable cv_;
+};
+
+}  // namespace
+
+std::uint64_t CountThreaded(int fd, std::uint64_t size, CountState& state, const CountProgress& progress,
+                            const CountPlan& plan) {
+  Workers workers(fd, size, plan);
+  std::uint64_t offset = 0;
+  for (std::size_t i = 0; i < workers.ranges();) {
+    RangeCount r;
+    bool moved = false;
+    while (i < workers.ranges() && workers.WaitFor(i, moved ? std::chrono::milliseconds(0) : kProgressEvery, r)) {
+      const auto way = state.carry.where;
+      state.count += r.count[way];
+      state.carry = r.after[way];
+      offset += r.got;
+      moved = true;
+      if (r.error != 0) ThrowErrno(r.error, "read tagline file");
+      // The text ended, or the file is shorter than it was: what lies past
+      // this point is not counted here.
+      if (state.carry.ended || r.got < workers.RangeSize(i)) {
+        if (progress) progress(state.count);
+        return offset;
+      }
+      ++i;
+    }
+    if (progress) progress(state.count);
+  }
+  return offset;
+}
+
+}  // namespace tav

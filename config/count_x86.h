@@ -1,0 +1,16 @@
+// The vector counting kernels of x86-64 processors (none elsewhere).
+#pragma once
+
+#include "config/count_kernel.h"
+
+#if defined(__x86_64__)
+namespace tav {
+
+// SSE2: every x86-64 processor runs it.
+std::uint64_t CountTaglinesSse2(const std::uint8_t* data, std::size_t size, LineCarry& carry);
+// AVX2: only where HasAvx2() is true.
+std::uint64_t CountTaglinesAvx2(const std::uint8_t* data, std::size_t size, LineCarry& carry);
+bool HasAvx2();
+
+}  // namespace tav
+#endif
