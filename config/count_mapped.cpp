@@ -21,14 +21,16 @@ thread_local sigjmp_buf* tFaultJump = nullptr;
 // The SIGBUS action there was before counting set its own.
 struct sigaction gPreviousBus {};
 
-void OnBus(int, siginfo_t*, void*) {
-  if (sigjmp_buf* jump = tFaultJump) {
+void OnBus(int, siginfo_t* info, void*) {
+  sigjmp_buf* jump = tFaultJump;
+  if (jump != nullptr && info->si_code > 0) {
     tFaultJump = nullptr;
     siglongjmp(*jump, 1);
   }
-  // Not a fault in a counted window: the action from before takes it when
-  // the faulting instruction runs again.
+  // Not a fault in a counted block: the action from before takes it, when
+  // the faulting instruction runs again, or now for a signal that was sent.
   sigaction(SIGBUS, &gPreviousBus, nullptr);
+  if (info->si_code <= 0) raise(SIGBUS);
 }
 
 // Our SIGBUS action while a mapping is counted, and the previous one back

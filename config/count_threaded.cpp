@@ -183,23 +183,21 @@ std::uint64_t CountThreaded(int fd, std::uint64_t size, CountState& state, const
   std::uint64_t offset = 0;
   for (std::size_t i = 0; i < workers.ranges();) {
     RangeCount r;
-    bool moved = false;
-    while (i < workers.ranges() && workers.WaitFor(i, moved ? std::chrono::milliseconds(0) : kProgressEvery, r)) {
-      const auto way = state.carry.where;
-      state.count += r.count[way];
-      state.carry = r.after[way];
-      offset += r.got;
-      moved = true;
-      if (r.error != 0) ThrowErrno(r.error, "read tagline file");
-      // The text ended, or the file is shorter than it was: what lies past
-      // this point is not counted here.
-      if (state.carry.ended || r.got < workers.RangeSize(i)) {
-        if (progress) progress(state.count);
-        return offset;
-      }
-      ++i;
+    if (!workers.WaitFor(i, kProgressEvery, r)) {
+      // A dispatch point while the range is still being counted.
+      if (progress) progress(state.count);
+      continue;
     }
+    const auto way = state.carry.where;
+    state.count += r.count[way];
+    state.carry = r.after[way];
+    offset += r.got;
+    if (r.error != 0) ThrowErrno(r.error, "read tagline file");
     if (progress) progress(state.count);
+    // The text ended, or the file is shorter than it was: what lies past
+    // this point is not counted here.
+    if (state.carry.ended || r.got < workers.RangeSize(i)) return offset;
+    ++i;
   }
   return offset;
 }

@@ -1,0 +1,320 @@
+// Counting an open file on each path (read(), a mapping in windows, worker
+// threads over ranges) against the line-by-line reading, with small sizes
+// so that CR LF pairs, comments and Ctrl-Z fall on every kind of edge; and
+// files that shrink or grow while they are counted.
+#include "config/count_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/errors.h"
+#include "support/harness.h"
+
+namespace tav {
+namespace {
+
+using Path = CountPlan::Path;
+
+// A file in memory holding `text`, open for reading at offset 0.
+struct MemFile {
+  int fd = -1;
+  explicit MemFile(const std::string& text) {
+    fd = ::memfd_create("count-test", MFD_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::lseek(fd, 0, SEEK_SET);
+  }
+  ~MemFile() { ::close(fd); }
+  MemFile(const MemFile&) = delete;
+  MemFile& operator=(const MemFile&) = delete;
+};
+
+const char* Name(Path p) {
+  switch (p) {
+    case Path::kRead: return "read()";
+    case Path::kMapped: return "mapping";
+    case Path::kThreaded: return "threads";
+    default: return "chosen";
+  }
+}
+
+// Small sizes: a window of one page counted in blocks that do not divide it,
+// ranges that do not fall on window edges, pread blocks that split a range.
+struct Sizes {
+  const char* name;
+  std::size_t block, window, range, rangeBlock;
+};
+const Sizes kSizes[] = {
+    {"page windows, 1000-byte blocks, 5000-byte ranges", 1000, 4096, 5000, 700},
+    {"two-page windows, one block each, page ranges", 8192, 8192, 4096, 4096},
+    {"tiny blocks and ranges", 3, 4096, 7, 2},
+    {"one-byte ranges", 4096, 4096, 1, 1},
+};
+
+CountPlan PlanFor(Path path, const Sizes& s) {
+  CountPlan plan;
+  plan.path = path;
+  plan.block = s.block;
+  plan.window = s.window;
+  plan.range = s.range;
+  plan.rangeBlock = s.rangeBlock;
+  plan.threads = 4;
+  plan.threadedFrom = 3 * 4096;  // the chosen path takes threads on the longer texts
+  return plan;
+}
+
+std::string Pad(std::size_t n) { return std::string(n, 'a'); }
+
+// Texts with a pattern put right before, on and right after each edge that
+// the sizes above make.
+std::vector<std::string> EdgeTexts() {
+  const std::string patterns[] = {"\r\n;c\r\n", "\r;c\r", "\r\n\r\n", "\r\x1a" "after\r\n", ";x\r\n\n",
+                                  "\r\r\n"};
+  const std::size_t edges[] = {1000, 4096, 5000, 8192, 10000, 12288};
+  std::vector<std::string> texts;
+  for (std::size_t edge : edges)
+    for (const std::string& p : patterns)
+      for (std::size_t back = 0; back <= 3; ++back) texts.push_back(Pad(edge - back) + p + "tail\r\n;t\r\nlast");
+  return texts;
+}
+
+TEST(CountFile, EveryPathAgreesWithTheLineByLineReadingAtEveryEdge) {
+  const auto texts = EdgeTexts();
+  for (const Sizes& s : kSizes) {
+    for (Path path : {Path::kRead, Path::kMapped, Path::kThreaded, Path::kChoose}) {
+      for (const std::string& text : texts) {
+        // The tiny sizes only on the short texts: the others show nothing new.
+        if (s.range < 10 && text.size() > 6000) continue;
+        MemFile file(text);
+        ASSERT_EQ(CountTaglinesInFile(file.fd, {}, PlanFor(path, s)), CountTaglinesByLine(text))
+            << Name(path) << ", " << s.name << ", " << text.size() << " bytes";
+      }
+    }
+  }
+}
+
+TEST(CountFile, RandomTextsAgreeOnEveryPath) {
+  const std::uint32_t seed = 20251223;
+  std::mt19937 rng(seed);
+  const std::string alphabet = "\r\n;aaaa";
+  for (int round = 0; round < 60; ++round) {
+    std::string text(std::uniform_int_distribution<std::size_t>(0, 30000)(rng), ' ');
+    for (char& c : text) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
+    if (round % 4 == 0 && !text.empty()) text[std::uniform_int_distribution<std::size_t>(0, text.size() - 1)(rng)] = 26;
+    const std::uint64_t expected = CountTaglinesByLine(text);
+    for (Path path : {Path::kRead, Path::kMapped, Path::kThreaded}) {
+      MemFile file(text);
+      ASSERT_EQ(CountTaglinesInFile(file.fd, {}, PlanFor(path, kSizes[round % 2])), expected)
+          << Name(path) << ", seed " << seed << ", round " << round;
+    }
+  }
+}
+
+// The running count is shown by the caller: it comes on the calling thread,
+// never goes down, and ends on the total.
+TEST(CountFile, ProgressComesOnTheCallingThreadAndEndsOnTheTotal) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += i % 5 == 0 ? ";comment\r\n" : "tagline\r\n";
+  const std::uint64_t expected = CountTaglinesByLine(text);
+  for (Path path : {Path::kRead, Path::kMapped, Path::kThreaded}) {
+    MemFile file(text);
+    std::vector<std::uint64_t> seen;
+    bool otherThread = false;
+    const auto self = std::this_thread::get_id();
+    const std::uint64_t n = CountTaglinesInFile(
+        file.fd,
+        [&](std::uint64_t sofar) {
+          otherThread = otherThread || std::this_thread::get_id() != self;
+          seen.push_back(sofar);
+        },
+        PlanFor(path, kSizes[0]));
+    EXPECT_EQ(n, expected) << Name(path);
+    EXPECT_FALSE(otherThread) << Name(path);
+    ASSERT_FALSE(seen.empty()) << Name(path);
+    EXPECT_GT(seen.size(), 10u) << Name(path) << ": a dispatch point per block or range";
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << Name(path);
+    EXPECT_EQ(seen.back(), expected) << Name(path);
+  }
+}
+
+int Threads() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// A trap may end the program at a dispatch point: the workers stop and are
+// joined before the count's caller sees the end.
+TEST(CountFile, AnEndThrownByTheProgressStopsTheWorkers) {
+  MemFile file(std::string(1 << 20, '\r'));
+  const int before = Threads();
+  CountPlan plan = PlanFor(Path::kThreaded, kSizes[0]);
+  int calls = 0;
+  EXPECT_THROW(CountTaglinesInFile(
+                   file.fd,
+                   [&](std::uint64_t) {
+                     if (++calls == 2) throw ProgramEnd{130, false};
+                   },
+                   plan),
+               ProgramEnd);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(Threads(), before);
+}
+
+// Not a regular file: read() as the bytes come.
+TEST(CountFile, APipeIsReadAsItComes) {
+  int p[2];
+  ASSERT_EQ(::pipe(p), 0);
+  std::string text;
+  for (int i = 0; i < 30000; ++i) text += i % 3 == 0 ? ";c\r\n" : "t\r\n";
+  std::thread writer([&] {
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t w = ::write(p[1], text.data() + done, std::min<std::size_t>(777, text.size() - done));
+      if (w <= 0) break;
+      done += static_cast<std::size_t>(w);
+    }
+    ::close(p[1]);
+  });
+  const std::uint64_t n = CountTaglinesInFile(p[0], {}, PlanFor(Path::kChoose, kSizes[0]));
+  writer.join();
+  ::close(p[0]);
+  EXPECT_EQ(n, CountTaglinesByLine(text));
+}
+
+// A file that changes under the count. The progress call after the first
+// block changes it, so the rest of the mapped window lies past the new end
+// (a fault that the count catches) or the new bytes lie past the size the
+// count started with.
+TEST(CountFile, AFileThatShrinksOrGrowsWhileCountedGivesTheCountOfWhatWasThere) {
+  struct Change {
+    const char* name;
+    long newSize;          // -1: not cut; else whole pages, so no page is partly past the end
+    std::string appended;  // added at the end
+  };
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += i % 4 == 0 ? ";c\r\n" : "line\r\n";
+  const Change changes[] = {
+      {"cut to nothing", 0, ""},
+      {"cut after a few blocks", 4096, ""},
+      {"cut after two pages", 8192, ""},
+      {"grown", -1, "more\r\n;c\r\nmore"},
+  };
+  const std::size_t block = 1000;
+  for (const Change& c : changes) {
+    for (Path path : {Path::kMapped, Path::kRead}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + Name(path));
+      test::ScratchDir dir;
+      const auto file = dir.Write("TAGLINES.TAV", text);
+      const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      CountPlan plan;
+      plan.path = path;
+      plan.block = block;
+      plan.window = 32768;  // the whole file in one window
+      bool changed = false;
+      const std::uint64_t n = CountTaglinesInFile(
+          fd,
+          [&](std::uint64_t) {
+            if (changed) return;
+            changed = true;
+            if (c.newSize >= 0) std::filesystem::resize_file(file, static_cast<std::uintmax_t>(c.newSize));
+            if (!c.appended.empty()) {
+              const int w = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+              ASSERT_EQ(::write(w, c.appended.data(), c.appended.size()),
+                        static_cast<ssize_t>(c.appended.size()));
+              ::close(w);
+            }
+          },
+          plan);
+      ::close(fd);
+      // What was counted: the first block, then what the file still held.
+      const std::string seen = c.newSize >= 0 ? text.substr(0, std::max<std::size_t>(block, static_cast<std::size_t>(c.newSize)))
+                                              : text + c.appended;
+      EXPECT_EQ(n, CountTaglinesByLine(seen));
+    }
+  }
+}
+
+// Another thread cuts and restores the file over and over while it is
+// counted on every path (each block a little slowed, so that counts and cuts
+// overlap): each count ends with a count, never a crash.
+TEST(CountFile, AFileCutByAnotherThreadMidCountNeverCrashes) {
+  test::ScratchDir dir;
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "tagline\r\n";
+  const auto file = dir.Write("TAGLINES.TAV", text);
+  std::atomic<bool> done{false};
+  std::thread cutter([&] {
+    const int w = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    for (int i = 1; !done; ++i) {
+      (void)::ftruncate(w, static_cast<off_t>((i * 7919 * 4096) % text.size()));
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+      (void)::pwrite(w, text.data(), text.size(), 0);
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ::close(w);
+  });
+  for (int round = 0; round < 20; ++round) {
+    for (Path path : {Path::kMapped, Path::kThreaded}) {
+      const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      CountPlan plan;
+      plan.path = path;
+      plan.block = 4096;
+      plan.window = 1 << 18;
+      plan.range = 1 << 16;
+      plan.rangeBlock = 8192;
+      const std::uint64_t n = CountTaglinesInFile(
+          fd, [](std::uint64_t) { std::this_thread::sleep_for(std::chrono::microseconds(5)); }, plan);
+      ::close(fd);
+      // Zeros where the file was cut and grown again join lines; never more
+      // lines than the whole text holds.
+      EXPECT_LE(n, 100000u) << Name(path);
+    }
+  }
+  done = true;
+  cutter.join();
+}
+
+// The count catches only the faults of its own blocks: a SIGBUS anywhere
+// else while a mapping is counted still ends the program.
+TEST(CountFileDeathTest, AFaultOutsideTheCountedBlocksStillEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto run = [](bool sent) {
+    test::ScratchDir dir;
+    const auto file = dir.Write("OTHER", std::string(8192, 'x'));
+    const auto tags = dir.Write("TAGLINES.TAV", std::string(8192, '\r'));
+    const int other = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = ::open(tags.c_str(), O_RDONLY | O_CLOEXEC);
+    CountPlan plan;
+    plan.path = Path::kMapped;
+    plan.block = 1000;
+    CountTaglinesInFile(
+        fd,
+        [&](std::uint64_t) {
+          if (sent) raise(SIGBUS);
+          auto* p = static_cast<volatile char*>(::mmap(nullptr, 8192, PROT_READ, MAP_SHARED, other, 0));
+          (void)::ftruncate(other, 0);
+          (void)p[4096];
+        },
+        plan);
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(run(false), ::testing::KilledBySignal(SIGBUS), "");
+  EXPECT_EXIT(run(true), ::testing::KilledBySignal(SIGBUS), "");
+}
+
+}  // namespace
+}  // namespace tav
