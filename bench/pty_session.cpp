@@ -173,7 +173,12 @@ bool PtySession::ReadSome(int ms, std::string& out) {
     return false;
   }
   lastByte_ = Clock::now();
+  const std::size_t from = out.size() >= 2 ? out.size() - 2 : 0;
   out.append(buf, static_cast<std::size_t>(r));
+  // A terminal answers the request for its device attributes (the program
+  // sends it on the way out and waits for the answer): as a VT100 would.
+  for (std::size_t at = out.find("\x1b[c", from); at != std::string::npos; at = out.find("\x1b[c", at + 1))
+    Send("\x1b[?1;2c");
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/screen.h"
+#include "platform/terminal_input_drain.h"
 #include "platform/terminal_signals.h"
 
 namespace tav {
@@ -25,6 +26,9 @@ using namespace std::chrono_literals;
 constexpr auto kTick = 16ms;
 // How long the terminal may take to answer the request to grow to 80x25.
 constexpr int kGrowWaitMs = 300;
+// How long a terminal may take to answer the request that ends the mouse
+// reports on the way out (it is waited for only as long as it takes).
+constexpr auto kDrainLimit = 500ms;
 
 // Press, release and motion reports, SGR encoding (the older one as fallback).
 constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
@@ -101,17 +105,12 @@ void TerminalBackend::ReleaseTerminal() {
   if (!active_) return;
   active_ = false;
   Write(restore_);
+  // With the mouse on, reports may still be on their way: the answer to a
+  // request sent after the modes went off comes behind the last of them.
+  if (mouseButtons_ > 0) Write(kDeviceAttributesRequest);
   Flush();
   tcdrain(out_);
-  if (mouseButtons_ > 0) {
-    // Reports already on their way are read and dropped, so that none
-    // reaches the shell.
-    char buf[256];
-    for (int i = 0; i < 20; ++i) {
-      pollfd p{in_, POLLIN, 0};
-      if (poll(&p, 1, 30) <= 0 || read(in_, buf, sizeof buf) <= 0) break;
-    }
-  }
+  if (mouseButtons_ > 0) DrainUntilDeviceAnswer(in_, kDrainLimit);
   std::vector<TermInput> dropped;
   decoder_.Flush(dropped);
   tcsetattr(in_, TCSAFLUSH, &saved_);

@@ -258,7 +258,7 @@ TEST(CountFile, AFileCutByAnotherThreadMidCountNeverCrashes) {
   std::atomic<bool> done{false};
   std::thread cutter([&] {
     const int w = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-    for (int i = 1; !done; ++i) {
+    for (std::uint64_t i = 1; !done; ++i) {
       (void)::ftruncate(w, static_cast<off_t>((i * 7919 * 4096) % text.size()));
       std::this_thread::sleep_for(std::chrono::microseconds(500));
       (void)::pwrite(w, text.data(), text.size(), 0);
@@ -289,10 +289,15 @@ TEST(CountFile, AFileCutByAnotherThreadMidCountNeverCrashes) {
 }
 
 // The count catches only the faults of its own blocks: a SIGBUS anywhere
-// else while a mapping is counted still ends the program.
-TEST(CountFileDeathTest, AFaultOutsideTheCountedBlocksStillEndsTheProgram) {
+// else while a mapping is counted (a fault, or a signal sent) goes to the
+// action that was there before, here one that exits with status 42.
+TEST(CountFileDeathTest, AFaultOutsideTheCountedBlocksGoesToTheActionFromBefore) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto run = [](bool sent) {
+    struct sigaction before {};
+    before.sa_handler = [](int) { std::_Exit(42); };
+    sigemptyset(&before.sa_mask);
+    sigaction(SIGBUS, &before, nullptr);
     test::ScratchDir dir;
     const auto file = dir.Write("OTHER", std::string(8192, 'x'));
     const auto tags = dir.Write("TAGLINES.TAV", std::string(8192, '\r'));
@@ -312,8 +317,8 @@ TEST(CountFileDeathTest, AFaultOutsideTheCountedBlocksStillEndsTheProgram) {
         plan);
     std::_Exit(0);
   };
-  EXPECT_EXIT(run(false), ::testing::KilledBySignal(SIGBUS), "");
-  EXPECT_EXIT(run(true), ::testing::KilledBySignal(SIGBUS), "");
+  EXPECT_EXIT(run(false), ::testing::ExitedWithCode(42), "");
+  EXPECT_EXIT(run(true), ::testing::ExitedWithCode(42), "");
 }
 
 }  // namespace
