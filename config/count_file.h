@@ -12,9 +12,10 @@
 namespace tav {
 
 // Called on the calling thread with the running total after each block (or
-// range); the caller shows it and passes a dispatch point. It may throw:
-// the count then stops, its threads are joined and its mappings are gone.
-using CountProgress = std::function<void(std::uint64_t)>;
+// range, or while the workers count one); the caller shows it and passes a
+// dispatch point. It may throw: the count then stops, its threads are
+// joined and its mappings are gone.
+using CountProgress = std::function<void(std::uint64_t counted)>;
 
 // The block size that counting reads with, and counts a mapping in.
 inline constexpr std::size_t kCountBlockSize = std::size_t{1} << 20;
