@@ -15,6 +15,8 @@ QUIET_BUILD = sh scripts/quiet-build
 # What building and testing need on a Debian machine.
 PACKAGES = g++ make cmake pkg-config libncurses-dev ncurses-bin libgtest-dev tmux libbenchmark-dev python3
 
+# make bench compares start-up and exit with dialog --form where it can have it.
+BENCH_PACKAGES = dialog
 BENCH_BUILD ?= $(BUILD)-bench
 SAN_BUILD ?= $(BUILD)-sanitize
 
@@ -54,6 +56,8 @@ test-sanitize: deps
 	@sh scripts/run-tests $(SAN_BUILD) $(JOBS) "unit and behaviour tests under AddressSanitizer and UBSan" -LE e2e
 
 bench: deps
+	@sh scripts/ensure-packages $(BENCH_PACKAGES) || \
+	  echo "make bench: without $(BENCH_PACKAGES) the comparison with dialog --form is skipped"
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAV_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@sh bench/run.sh $(BENCH_BUILD)

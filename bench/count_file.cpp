@@ -1,40 +1,55 @@
-// Counts the taglines of files the way the save does (the same streaming
-// routine, the same kernel and block size) and prints, per file, the count,
-// the best time of a few runs and the throughput.
+// Counts the taglines of files the way the save does (CountTaglinesInFile
+// with the save's sizes) or on one path alone, and prints, per file, the
+// count, the best time of a few runs and the throughput.
 //
-//   tav_count_file [--runs N] [--block BYTES] FILE...
+//   tav_count_file [--runs N] [--path choose|read|mapped|threaded] [--threads N]
+//                  [--window BYTES] [--block BYTES] [--range BYTES] FILE...
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "config/count_file.h"
 #include "config/count_kernel.h"
-#include "config/count_taglines.h"
 #include "platform/errors.h"
 
 int main(int argc, char** argv) {
-  int runs = 5;
-  std::size_t block = tav::kCountBlockSize;
+  using Path = tav::CountPlan::Path;
+  int runs = 1;
+  tav::CountPlan plan;
+  std::string path = "choose";
   int first = 1;
-  for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; first += 2) {
-    if (first + 1 >= argc) break;
-    if (std::strcmp(argv[first], "--runs") == 0) runs = std::atoi(argv[first + 1]);
-    if (std::strcmp(argv[first], "--block") == 0) block = std::strtoull(argv[first + 1], nullptr, 10);
+  for (; first + 1 < argc && std::strncmp(argv[first], "--", 2) == 0; first += 2) {
+    const std::string opt = argv[first], value = argv[first + 1];
+    if (opt == "--runs") runs = std::atoi(value.c_str());
+    else if (opt == "--path") path = value;
+    else if (opt == "--threads") plan.threads = static_cast<unsigned>(std::atoi(value.c_str()));
+    else if (opt == "--window") plan.window = std::strtoull(value.c_str(), nullptr, 10);
+    else if (opt == "--block") plan.block = std::strtoull(value.c_str(), nullptr, 10);
+    else if (opt == "--range") plan.range = std::strtoull(value.c_str(), nullptr, 10);
+    else runs = 0;
   }
-  if (first >= argc || runs < 1 || block == 0) {
-    std::fprintf(stderr, "usage: %s [--runs N] [--block BYTES] FILE...\n", argv[0]);
+  if (path == "read") plan.path = Path::kRead;
+  else if (path == "mapped") plan.path = Path::kMapped;
+  else if (path == "threaded") plan.path = Path::kThreaded;
+  else if (path != "choose") runs = 0;
+  if (first >= argc || runs < 1) {
+    std::fprintf(stderr, "usage: %s [--runs N] [--path choose|read|mapped|threaded] [--threads N]\n"
+                 "  [--window BYTES] [--block BYTES] [--range BYTES] FILE...\n",
+                 argv[0]);
     return 2;
   }
-  std::printf("# kernel %s, block %zu bytes\n", tav::FastCountKernelName().c_str(), block);
+  std::printf("# kernel %s, path %s\n", tav::FastCountKernelName().c_str(), path.c_str());
   for (int i = first; i < argc; ++i) {
     double best = 1e30;
     std::uint64_t count = 0;
-    struct stat st{};
+    struct stat st {};
     for (int r = 0; r < runs; ++r) {
       const int fd = ::open(argv[i], O_RDONLY | O_CLOEXEC);
       if (fd < 0 || ::fstat(fd, &st) != 0) {
@@ -43,7 +58,7 @@ int main(int argc, char** argv) {
       }
       const auto t0 = std::chrono::steady_clock::now();
       try {
-        count = tav::CountTaglinesInFile(fd, {}, block);
+        count = tav::CountTaglinesInFile(fd, {}, plan);
       } catch (const tav::DosError& e) {
         std::fprintf(stderr, "%s: %s\n", argv[i], e.what());
         return 1;

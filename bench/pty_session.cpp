@@ -113,7 +113,8 @@ CpuSample SampleCpu(pid_t pid) {
   return s;
 }
 
-PtySession::PtySession(const std::vector<std::string>& argv, int rows, int cols, const std::string& dir) {
+PtySession::PtySession(const std::vector<std::string>& argv, int rows, int cols, const std::string& dir,
+                       const std::vector<std::string>& extraEnv) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows);
   ws.ws_col = static_cast<unsigned short>(cols);
@@ -136,6 +137,7 @@ PtySession::PtySession(const std::vector<std::string>& argv, int rows, int cols,
   // The program is named from here, not from the directory it runs in.
   if (!args.empty()) args[0] = std::filesystem::absolute(args[0]).string();
   std::vector<std::string> env = ChildEnvironment();
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   auto argp = Pointers(args);
   auto envp = Pointers(env);
   started_ = Clock::now();
@@ -163,13 +165,13 @@ bool PtySession::ReadSome(int ms, std::string& out) {
   if (n <= 0) return false;
   if ((p.revents & POLLIN) == 0) {
     // The program's side is closed: nothing more will come. Do not spin.
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 5)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 1)));
     return false;
   }
   char buf[65536];
   const ssize_t r = read(master_, buf, sizeof buf);
   if (r <= 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 5)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 1)));
     return false;
   }
   lastByte_ = Clock::now();
@@ -232,7 +234,8 @@ ExitReport PtySession::WaitExit(int limitMs, std::string* output) {
       }
       return report;
     }
-    const int wait = std::min(MillisUntil(limit), 10);
+    // Looked for every millisecond, so that the time to the end is exact.
+    const int wait = std::min(MillisUntil(limit), 1);
     if (wait <= 0) return report;
     ReadSome(wait, out);
   }

@@ -35,9 +35,10 @@ class PtySession {
  public:
   // Starts `argv` (argv[0] a path) in `dir` (empty: here) on a new terminal of
   // `rows` x `cols`, TERM=xterm-256color and LANG=C.UTF-8, in its own
-  // session with the terminal as its controlling terminal. Throws
-  // std::runtime_error when it cannot.
-  PtySession(const std::vector<std::string>& argv, int rows, int cols, const std::string& dir = "");
+  // session with the terminal as its controlling terminal; `env` adds to
+  // its environment ("NAME=value"). Throws std::runtime_error when it cannot.
+  PtySession(const std::vector<std::string>& argv, int rows, int cols, const std::string& dir = "",
+             const std::vector<std::string>& env = {});
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;

@@ -23,11 +23,11 @@ echo "  system:   $(. /etc/os-release 2>/dev/null && echo "${PRETTY_NAME:-unknow
 echo "  compiler: $("$cxx" --version | head -n 1), $type"
 echo
 
-sh "$here/count_vs_wc.sh" "$bin"
-echo
-
 # A part that fails does not keep the others from running; make bench fails.
 status=0
+sh "$here/count_vs_wc.sh" "$bin" || status=1
+echo
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavcfg-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM HUP
 "$bin/tav_memory_bench" "$build/tavcfg" "$bin/tav_count_file" "$work" || status=1

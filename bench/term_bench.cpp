@@ -131,6 +131,51 @@ double TimeToForm(const std::string& program) {
   return ms;
 }
 
+// Start to the settled screen, and Esc to the end of the process, of one
+// run of a program under the pseudo-terminal.
+struct StartAndExit {
+  double startMs = 0, exitMs = 0;
+};
+StartAndExit TimeStartAndExit(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  PtySession s(argv, kRows, kCols, "", env);
+  const std::string start = s.ReadUntilQuiet(kQuietMs);
+  RequireForm(start, argv[0].c_str());
+  StartAndExit t;
+  t.startMs = Ms(s.lastByte() - s.started());
+  const auto sent = Clock::now();
+  s.Send(kEsc);
+  if (!s.WaitExit(5000).exited) throw std::runtime_error(argv[0] + " did not end on Esc");
+  t.exitMs = Ms(Clock::now() - sent);
+  return t;
+}
+
+// A form of seven fields like tavcfg's, in dialog.
+std::vector<std::string> DialogForm(const std::string& dialog) {
+  std::vector<std::string> argv = {dialog, "--form", "TavCfg", "20", "60", "7"};
+  const char* labels[] = {"Offline reader:", "Tagline style:", "Tearline:", "Monitor:",
+                          "Signature directory:", "Work directory:", "Tagline file:"};
+  const char* values[] = {"SLMR", "Normal", "Yes", "VGA/EGA", "", "", "TAGLINES.TAV"};
+  for (int i = 0; i < 7; ++i) {
+    const std::string row = std::to_string(2 * i + 1);
+    argv.insert(argv.end(), {labels[i], row, "1", values[i], row, "23", "30", "0"});
+  }
+  return argv;
+}
+
+// The program's directories on PATH: where `name` is, or empty.
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t at = 0; at <= dirs.size();) {
+    std::size_t end = dirs.find(':', at);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string candidate = dirs.substr(at, end - at) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    at = end + 1;
+  }
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,6 +228,37 @@ int main(int argc, char** argv) {
                 *std::min_element(paced.begin(), paced.end()));
     std::printf("  %-52s %7.1f ms   (the pacing: %d steps x %.0f ms = %.0f ms)\n", "difference",
                 Median(paced) - Median(fast), kGrowSteps, pace, kGrowSteps * pace);
+
+    // Beside dialog --form, when it is installed: both wait 25 ms after a
+    // lone Esc before taking it as Esc (tavcfg always; dialog by ESCDELAY).
+    const std::string dialog = FindOnPath("dialog");
+    std::vector<double> tavStart, tavExit, dlgStart, dlgExit;
+    for (int r = 0; r < runs; ++r) {
+      const StartAndExit t = TimeStartAndExit({unpaced}, {});
+      tavStart.push_back(t.startMs);
+      tavExit.push_back(t.exitMs);
+      if (dialog.empty()) continue;
+      const StartAndExit d = TimeStartAndExit(DialogForm(dialog), {"ESCDELAY=25"});
+      dlgStart.push_back(d.startMs);
+      dlgExit.push_back(d.exitMs);
+    }
+    std::printf("\nStart-up and exit beside dialog --form (%d interleaved runs; exit: Esc sent to the process's end,\n"
+                "  with 25 ms of it the wait for more bytes after a lone Esc in both)\n", runs);
+    std::printf("  %-52s %7s %9s %9s\n", "", "median", "fastest", "slowest");
+    const auto row = [](const char* what, const std::vector<double>& v) {
+      std::printf("  %-52s %7.1f %7.1f %7.1f ms\n", what, Median(v), *std::min_element(v.begin(), v.end()),
+                  *std::max_element(v.begin(), v.end()));
+    };
+    row("tavcfg start-up without the box pauses", tavStart);
+    row("tavcfg Esc to exit", tavExit);
+    if (dialog.empty()) {
+      std::printf("  dialog is not installed (Debian: dialog): no comparison\n");
+    } else {
+      row("dialog --form start-up (seven fields)", dlgStart);
+      row("dialog --form Esc to exit", dlgExit);
+      std::printf("  start-up target: no longer than dialog --form's: %s (%.1f ms against %.1f ms)\n",
+                  Verdict(Median(tavStart) <= Median(dlgStart)), Median(tavStart), Median(dlgStart));
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tav_term_bench: %s\n", e.what());
     return 1;

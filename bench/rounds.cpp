@@ -1,0 +1,130 @@
+// Times whole processes on the same file in interleaved rounds (round 1 runs
+// every command once, then round 2, ...), so that a slow moment of the
+// machine falls on all of them alike, and prints per command the median
+// with the fastest and slowest round, the throughput over BYTES, the ratio
+// to the first command (above 1: faster than it) and the peak resident
+// memory; a goal given with a command is checked against them.
+//
+//   tav_rounds ROUNDS BYTES -- LABEL[|GOALS] CMD ARGS... -- LABEL CMD ARGS...
+//
+// GOALS: "x>=R" (the ratio to the first command at least R) and/or "kb<N"
+// (peak resident memory under N KiB), joined by ",". Standard output of the
+// commands goes to /dev/null. Exit status 1 when a command fails.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Command {
+  std::string label;
+  double minRatio = 0;  // 0: no goal
+  long maxKb = 0;       // 0: no goal
+  std::vector<std::string> argv;
+  std::vector<double> seconds;
+  long peakKb = 0;
+};
+
+void ParseGoals(Command& c, const std::string& goals) {
+  std::size_t at = 0;
+  while (at < goals.size()) {
+    std::size_t end = goals.find(',', at);
+    if (end == std::string::npos) end = goals.size();
+    const std::string g = goals.substr(at, end - at);
+    if (g.rfind("x>=", 0) == 0) c.minRatio = std::atof(g.c_str() + 3);
+    if (g.rfind("kb<", 0) == 0) c.maxKb = std::atol(g.c_str() + 3);
+    at = end + 1;
+  }
+}
+
+// Runs one command; its wall time in seconds, or a negative number when it failed.
+double Run(Command& c) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (auto& a : c.argv) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const auto t0 = std::chrono::steady_clock::now();
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return -1;
+  const auto t1 = std::chrono::steady_clock::now();
+  c.peakKb = std::max(c.peakKb, usage.ru_maxrss);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::chrono::duration<double>(t1 - t0).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5 || std::strcmp(argv[3], "--") != 0) {
+    std::fprintf(stderr, "usage: %s ROUNDS BYTES -- LABEL[|GOALS] CMD ARGS... [-- ...]\n", argv[0]);
+    return 2;
+  }
+  const int rounds = std::max(1, std::atoi(argv[1]));
+  const double bytes = std::atof(argv[2]);
+  std::vector<Command> commands;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) {
+      if (i + 1 >= argc) break;
+      Command c;
+      const std::string label = argv[++i];
+      const std::size_t bar = label.find('|');
+      c.label = label.substr(0, bar);
+      if (bar != std::string::npos) ParseGoals(c, label.substr(bar + 1));
+      commands.push_back(c);
+    } else if (!commands.empty()) {
+      commands.back().argv.emplace_back(argv[i]);
+    }
+  }
+  for (int r = 0; r < rounds; ++r)
+    for (Command& c : commands) {
+      const double s = Run(c);
+      if (s < 0) {
+        std::fprintf(stderr, "tav_rounds: %s failed\n", c.label.c_str());
+        return 1;
+      }
+      c.seconds.push_back(s);
+    }
+  const double ref = Median(commands.front().seconds);
+  std::printf("  %-34s %9s %20s %8s %10s\n", "", "median", "GB/s (min..max)", "vs first", "peak RSS");
+  for (const Command& c : commands) {
+    const double med = Median(c.seconds);
+    const auto [lo, hi] = std::minmax_element(c.seconds.begin(), c.seconds.end());
+    char gbps[64];
+    std::snprintf(gbps, sizeof gbps, "%.1f (%.1f..%.1f)", bytes / med / 1e9, bytes / *hi / 1e9, bytes / *lo / 1e9);
+    std::string verdict;
+    if (c.minRatio > 0)
+      verdict += std::string("  >= ") + std::to_string(c.minRatio).substr(0, 3) + "x: " +
+                 (ref / med >= c.minRatio ? "met" : "MISSED");
+    if (c.maxKb > 0)
+      verdict += std::string("  < ") + std::to_string(c.maxKb / 1024) + " MiB: " +
+                 (c.peakKb < c.maxKb ? "met" : "MISSED");
+    std::printf("  %-34s %7.1f ms %20s %7.2fx %7ld KiB%s\n", c.label.c_str(), med * 1e3, gbps, ref / med,
+                c.peakKb, verdict.c_str());
+  }
+  return 0;
+}
