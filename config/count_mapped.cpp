@@ -35,7 +35,8 @@ void OnBus(int, siginfo_t* info, void*) {
 
 // Our SIGBUS action while a mapping is counted, and the previous one back
 // afterwards. Set again after each progress call: what that call ran (a
-// terminal suspended and resumed) may have set its own.
+// terminal suspended and resumed) may have set its own. The action is the
+// process's: one mapping is counted at a time.
 class FaultCatcher {
  public:
   FaultCatcher() { Set(); }
