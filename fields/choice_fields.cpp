@@ -2,6 +2,7 @@
 // Each applies a pending step request, repaints its option row with the
 // chosen option highlighted and, for the reader and the style, brings the
 // Tagline file row up to date.
+#include <iterator>
 #include <span>
 
 #include "fields/fields.h"
@@ -69,6 +70,11 @@ void ReaderField() {
   StepAndShow(f.readerChoice, kReaderRow);
   f.readerTaglineFile = kReaderFiles[f.readerChoice - 1];
   TaglineFileField();
+}
+
+const char* ReaderTaglineFileName(int readerChoice) {
+  if (readerChoice < 1 || readerChoice > static_cast<int>(std::size(kReaderFiles))) return "";
+  return kReaderFiles[readerChoice - 1];
 }
 
 void StyleField() {

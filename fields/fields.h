@@ -16,6 +16,9 @@ void StepRight();
 
 // --- the choice fields, rows 10, 12, 14 and 16
 void ReaderField();
+// The reader's own tagline file name for readerChoice 1..6 ("" for Other, and
+// for a value out of range).
+const char* ReaderTaglineFileName(int readerChoice);
 void StyleField();
 void TearlineField();
 void MonitorField();
@@ -44,5 +47,12 @@ inline constexpr LineEntrySettings kWorkDirSettings{20, 23, 57, 0, false, false,
 inline constexpr LineEntrySettings kOtherFileSettings{22, 35, 12, 12, true, true, true, false};
 
 void LineEntry(std::string& value, const LineEntrySettings& settings);
+// Whether LineEntry with these settings adds the character `ch` to a value
+// (length limits aside).
+bool LineEntryTakes(unsigned char ch, const LineEntrySettings& settings);
+
+// Shows a directory value on its row (18 or 20) as the entries leave it:
+// its first 57 characters upper-cased, in the form text colour.
+void ShowDirectory(const std::string& dir, int row);
 
 }  // namespace tav

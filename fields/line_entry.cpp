@@ -73,6 +73,12 @@ Action Classify(unsigned char ch, const std::string& value, const LineEntrySetti
 
 }  // namespace
 
+bool LineEntryTakes(unsigned char ch, const LineEntrySettings& settings) {
+  LineEntrySettings unlimited = settings;
+  unlimited.maxLength = 0;
+  return Classify(ch, "", unlimited) == Action::kAppend;
+}
+
 void LineEntry(std::string& value, const LineEntrySettings& settings) {
   FormState& f = Form();
   Console& con = Con();
