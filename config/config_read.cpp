@@ -84,8 +84,12 @@ class Reader {
     if (rest_.empty())
       return Problem{n, n == 1 ? "missing: the file is empty"
                                : "missing: the file ends after line " + std::to_string(n - 1)};
-    const std::size_t end = rest_.find(cfgcode::kLineEnd);
+    // A CR or an LF of its own is refused, not taken into the line: the
+    // fields take neither, and such a file was written by something else.
+    const std::size_t end = rest_.find_first_of("\r\n");
     if (end == std::string_view::npos) return Problem{n, "does not end with CR LF"};
+    if (rest_[end] == '\n') return Problem{n, "ends with a line feed alone, not CR LF"};
+    if (end + 1 == rest_.size() || rest_[end + 1] != '\n') return Problem{n, "holds a carriage return without a line feed"};
     line = rest_.substr(0, end);
     rest_.remove_prefix(end + cfgcode::kLineEnd.size());
     return std::nullopt;
