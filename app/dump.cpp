@@ -8,20 +8,20 @@
 #include <vector>
 
 #include "config/config_file.h"
+#include "form/form_rows.h"
 #include "platform/cp437.h"
 
 namespace tav {
 namespace {
 
-// The option texts of the form, value 1 first.
-const char* const kMonitors[] = {"VGA/EGA", "CGA", "Monochrome"};
-const char* const kReaders[] = {"SLMR", "OLX", "OFFLINE", "Blue Wave", "Jabber", "Other"};
-const char* const kTearlines[] = {"Yes", "No"};
-const char* const kStyles[] = {"Normal", "Blue Wave", "Fidonet", "None"};
-
-template <std::size_t N>
-std::string Name(const char* const (&names)[N], int choice) {
-  return choice >= 1 && choice <= static_cast<int>(N) ? names[choice - 1] : "?";
+// The option of the choice on form row `row` as the form names it.
+std::string OptionName(int row, int choice) {
+  const FormRow* r = FormRowAt(row);
+  if (r == nullptr || choice < 1 || choice > static_cast<int>(r->options.size())) return "?";
+  std::string_view text = r->options[static_cast<std::size_t>(choice - 1)].text;
+  const std::size_t first = text.find_first_not_of(' ');
+  const std::size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
 }
 
 // The lines of the file without their CR LF.
@@ -67,10 +67,10 @@ std::string DumpText(const FormState& s) {
   const std::vector<std::string> lines = Lines(ConfigFileContent(s));
   std::string out;
   Add(out, "screen", s.colorScreen == 1 ? "colour" : "monochrome");
-  Add(out, "monitor", Name(kMonitors, s.monitorChoice));
-  Add(out, "reader", Name(kReaders, s.readerChoice));
-  Add(out, "tearline", Name(kTearlines, s.tearlineChoice));
-  Add(out, "style", Name(kStyles, s.styleChoice));
+  Add(out, "monitor", OptionName(kMonitorRow, s.monitorChoice));
+  Add(out, "reader", OptionName(kReaderRow, s.readerChoice));
+  Add(out, "tearline", OptionName(kTearlineRow, s.tearlineChoice));
+  Add(out, "style", OptionName(kStyleRow, s.styleChoice));
   Add(out, "tagline file", Cp437ToLocale(lines.at(1)));
   Add(out, "signature file", Cp437ToLocale(lines.at(2)));
   Add(out, "work directory", Cp437ToLocale(lines.at(3)));

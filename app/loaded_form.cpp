@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "fields/fields.h"
+#include "form/form_rows.h"
 #include "platform/console.h"
 #include "platform/screen.h"
 
@@ -20,8 +21,6 @@ struct Pending {
   std::optional<FormState> settings;
 };
 Pending gPending;
-
-constexpr int kStatusRow = 8;
 
 // The note, centred on row 8 in the form text colour, written into the
 // screen cells so that the cursor and colours of the program stay as they
@@ -61,19 +60,19 @@ void ShowLoadedValues() {
 
   // The directory first: the tagline file is looked for in it.
   f.signatureDir = s.signatureDir;
-  ShowDirectory(f.signatureDir, 18);
+  ShowDirectory(f.signatureDir, kSignatureDirRow);
   f.workDir = s.workDir;
-  ShowDirectory(f.workDir, 20);
+  ShowDirectory(f.workDir, kWorkDirRow);
 
-  f.readerChoice = s.readerChoice;
-  ReaderField();
-  f.styleChoice = s.styleChoice;
-  StyleField();
-  f.tearlineChoice = s.tearlineChoice;
-  TearlineField();
-  f.monitorChoice = s.monitorChoice;
-  MonitorField();
+  // The choice fields top down: the reader sets its own tagline file, the
+  // style shows or hides the Tagline file row.
+  for (const FormRow& row : FormRows()) {
+    if (row.choice == nullptr || row.routine == FieldRoutine::kTaglineFile) continue;
+    f.*row.choice = s.*row.choice;
+    RoutineOf(row.routine)();
+  }
 
+  // The Tagline file choice last, looked for in the loaded directory.
   f.otherTaglineFile = s.otherTaglineFile;
   f.taglineFileChoice = s.taglineFileChoice;
   f.otherShowOnly = 1;  // shown, never the Other name prompt

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "fields/form_state.h"
+#include "form/form_state.h"
 
 namespace tav {
 

@@ -1,5 +1,6 @@
 // The code bytes of line 1 of TAV.CFG, shared by its writer and its reader:
-// the byte for each value of a choice, value 1 first.
+// the byte for each value of a choice, value 1 first (form/choices.h names
+// the values); the line end and the signature file's name.
 #pragma once
 
 #include <array>
@@ -15,7 +16,6 @@ inline constexpr std::array<unsigned char, 6> kReader{0xC6, 0xC3, 0xC7, 0xC4, 0x
 inline constexpr std::array<unsigned char, 2> kTearline{0xC8, 0xC9};
 inline constexpr std::array<unsigned char, 4> kStyle{0xCB, 0xCE, 0xCA, 0xCD};
 
-inline constexpr int kStyleNone = 4;
 inline constexpr std::string_view kLineEnd = "\r\n";
 inline constexpr std::string_view kSignatureFile = "\\TAV.TXT";
 

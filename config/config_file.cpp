@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "config/config_codes.h"
-#include "config/count_taglines.h"
 #include "config/replace_file.h"
-#include "fields/form_text.h"
+#include "form/choices.h"
+#include "form/form_text.h"
 #include "platform/dosfs.h"
 
 namespace tav {
@@ -24,9 +24,9 @@ using cfgcode::kLineEnd;
 
 // The tagline file name that line 2 names.
 std::string TaglineFileNameWritten(const FormState& f) {
-  if (f.styleChoice == cfgcode::kStyleNone) return {};
+  if (f.styleChoice == style::kNone) return {};
   // The fixed names are upper case already; only the typed Other name changes.
-  return f.taglineFileChoice == 2 ? UpperCased(f.otherTaglineFile) : ChosenTaglineFileName(f);
+  return f.taglineFileChoice == taglinefile::kOther ? UpperCased(f.otherTaglineFile) : ChosenTaglineFileName(f);
 }
 
 }  // namespace

@@ -16,16 +16,13 @@
 #include <optional>
 
 #include "config/config_codes.h"
-#include "fields/fields.h"
+#include "form/choices.h"
+#include "form/form_text.h"
 
 namespace tav {
 namespace {
 
 constexpr int kLines = 5;
-constexpr std::string_view kDefaultTaglineFile = "TAGLINES.TAV";
-constexpr int kChoiceDefault = 1;
-constexpr int kChoiceOther = 2;
-constexpr int kChoiceReader = 3;
 
 struct Problem {
   int line;
@@ -39,14 +36,14 @@ std::string Describe(unsigned char byte) {
   return std::string("byte ") + digits[byte >> 4] + digits[byte & 15] + "h";
 }
 
-// Why `text` could not be a value of the field that `entry` edits (as saved,
-// that is upper-cased): empty when it could.
-std::string TextProblem(std::string_view text, const LineEntrySettings& entry, const char* field) {
+// Why `text` could not be a value of a typed field (as saved, that is
+// upper-cased): empty when it could.
+std::string TextProblem(std::string_view text, bool otherFileName, const char* field) {
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 'a' && byte <= 'z')
       return std::string("the ") + field + " holds lower-case letters, which are saved upper-cased";
-    if (!LineEntryTakes(byte, entry))
+    if (!TypedTextTakes(byte, otherFileName))
       return std::string("the ") + field + " holds " + Describe(byte) + ", which its field does not take";
   }
   return {};
@@ -102,7 +99,7 @@ class Reader {
       case 2: break;  // read with line 3, which gives its directory
       case 3: return PathLines(lines[1], lines[2], f);
       case 4:
-        problem = TextProblem(lines[3], kWorkDirSettings, "work directory");
+        problem = TextProblem(lines[3], false, "work directory");
         f.workDir = lines[3];
         break;
       case 5: problem = CountLine(lines[4], f); break;
@@ -127,7 +124,7 @@ class Reader {
     f.readerChoice = *reader;
     f.tearlineChoice = *tearline;
     f.styleChoice = *style;
-    f.readerTaglineFile = ReaderTaglineFileName(f.readerChoice);
+    f.readerTaglineFile = reader::TaglineFile(f.readerChoice);
     return {};
   }
 
@@ -140,7 +137,7 @@ class Reader {
     const std::string_view prefix = line3.substr(0, line3.size() - cfgcode::kSignatureFile.size());
     if (!prefix.empty() && prefix.back() == '\\')
       return Problem{3, "the signature directory ends in \\, which the save removes"};
-    if (auto p = TextProblem(prefix, kSignatureDirSettings, "signature directory"); !p.empty()) return Problem{3, p};
+    if (auto p = TextProblem(prefix, false, "signature directory"); !p.empty()) return Problem{3, p};
     if (line2.size() <= prefix.size() || line2.substr(0, prefix.size()) != prefix || line2[prefix.size()] != '\\')
       return Problem{3, "its directory is not the one line 2 begins with"};
     f.signatureDir = prefix;
@@ -150,22 +147,22 @@ class Reader {
   }
 
   static std::string TaglineFile(std::string_view name, FormState& f) {
-    if (f.styleChoice == cfgcode::kStyleNone) {
+    if (f.styleChoice == style::kNone) {
       if (!name.empty()) return "names a tagline file, which the style None never saves";
       // The choice the form starts on; without a reader file, the first.
-      f.taglineFileChoice = f.readerTaglineFile.empty() ? kChoiceDefault : kChoiceReader;
+      f.taglineFileChoice = f.readerTaglineFile.empty() ? taglinefile::kDefault : taglinefile::kReader;
       return {};
     }
-    if (name == kDefaultTaglineFile) {
-      f.taglineFileChoice = kChoiceDefault;
+    if (name == taglinefile::kDefaultName) {
+      f.taglineFileChoice = taglinefile::kDefault;
     } else if (!f.readerTaglineFile.empty() && name == f.readerTaglineFile) {
-      f.taglineFileChoice = kChoiceReader;
+      f.taglineFileChoice = taglinefile::kReader;
     } else {
-      if (name.size() > static_cast<std::size_t>(kOtherFileSettings.maxLength))
-        return "the tagline file name is longer than the " + std::to_string(kOtherFileSettings.maxLength) +
+      if (name.size() > static_cast<std::size_t>(kOtherFileMaxLength))
+        return "the tagline file name is longer than the " + std::to_string(kOtherFileMaxLength) +
                " characters of the Other field";
-      if (auto p = TextProblem(name, kOtherFileSettings, "tagline file name"); !p.empty()) return p;
-      f.taglineFileChoice = kChoiceOther;
+      if (auto p = TextProblem(name, true, "tagline file name"); !p.empty()) return p;
+      f.taglineFileChoice = taglinefile::kOther;
       f.otherTaglineFile = name;
     }
     return {};

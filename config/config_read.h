@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "fields/form_state.h"
+#include "form/form_state.h"
 
 namespace tav {
 

@@ -4,11 +4,12 @@
 #include "fields/fields.h"
 #include "fields/scheme.h"
 #include "fields/trap_hold.h"
+#include "form/form_text.h"
 
 namespace tav {
 namespace {
 
-constexpr std::size_t kShown = 57;  // columns 23 to 79
+constexpr auto kShown = static_cast<std::size_t>(kDirectoryShown);
 
 // After the typing: the value without its trailing backslashes, shown.
 void FinishDirectory(std::string& dir, int row) {
@@ -21,9 +22,9 @@ void FinishDirectory(std::string& dir, int row) {
 void ShowDirectory(const std::string& dir, int row) {
   Console& con = Con();
   fields::SetFormTextColor();
-  con.Locate(row, 23);
+  con.Locate(row, kValueCol);
   con.Print(std::string(kShown, ' '), true);
-  con.Locate(row, 23);
+  con.Locate(row, kValueCol);
   con.Print(UpperCased(std::string_view(dir).substr(0, kShown)), true);
 }
 
@@ -37,7 +38,7 @@ void SignatureDirEntry() {
   f.stepBack = 0;
   f.stepForward = 0;
   LineEntry(f.signatureDir, kSignatureDirSettings);
-  FinishDirectory(f.signatureDir, 18);
+  FinishDirectory(f.signatureDir, kSignatureDirRow);
   TaglineFileField();
 }
 
@@ -47,7 +48,7 @@ void WorkDirEntry() {
   f.stepBack = 0;
   f.stepForward = 0;
   LineEntry(f.workDir, kWorkDirSettings);
-  FinishDirectory(f.workDir, 20);
+  FinishDirectory(f.workDir, kWorkDirRow);
 }
 
 }  // namespace tav

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "form/form_rows.h"
+#include "form/form_text.h"
+
 namespace tav {
 
 // --- focus movement (trap routines of Up, Down, Home/PgUp, End/PgDn, Left, Right)
@@ -16,9 +19,6 @@ void StepRight();
 
 // --- the choice fields, rows 10, 12, 14 and 16
 void ReaderField();
-// The reader's own tagline file name for readerChoice 1..6 ("" for Other, and
-// for a value out of range).
-const char* ReaderTaglineFileName(int readerChoice);
 void StyleField();
 void TearlineField();
 void MonitorField();
@@ -31,6 +31,12 @@ void OtherFileEntry();
 void SignatureDirEntry();
 void WorkDirEntry();
 
+// --- the routine that serves a row of the form
+using Routine = void (*)();
+Routine RoutineOf(FieldRoutine routine);
+// The routine of the field on screen row `row`; null for a row without one.
+Routine RoutineOfRow(int row);
+
 // --- the one-line text editor of the three typed fields
 struct LineEntrySettings {
   int row;
@@ -42,14 +48,14 @@ struct LineEntrySettings {
   bool backslashRefused;    // the backslash is refused (else accepted)
   bool rightButtonEnds;     // a right-button press ends the entry
 };
-inline constexpr LineEntrySettings kSignatureDirSettings{18, 23, 57, 0, false, false, false, true};
-inline constexpr LineEntrySettings kWorkDirSettings{20, 23, 57, 0, false, false, false, false};
-inline constexpr LineEntrySettings kOtherFileSettings{22, 35, 12, 12, true, true, true, false};
+inline constexpr LineEntrySettings kSignatureDirSettings{kSignatureDirRow, kValueCol, kDirectoryShown, 0,
+                                                        false, false, false, true};
+inline constexpr LineEntrySettings kWorkDirSettings{kWorkDirRow, kValueCol, kDirectoryShown, 0,
+                                                   false, false, false, false};
+inline constexpr LineEntrySettings kOtherFileSettings{kTaglineFileRow, 35, 12, kOtherFileMaxLength,
+                                                     true, true, true, false};
 
 void LineEntry(std::string& value, const LineEntrySettings& settings);
-// Whether LineEntry with these settings adds the character `ch` to a value
-// (length limits aside).
-bool LineEntryTakes(unsigned char ch, const LineEntrySettings& settings);
 
 // Shows a directory value on its row (18 or 20) as the entries leave it:
 // its first 57 characters upper-cased, in the form text colour.

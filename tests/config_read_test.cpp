@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "fields/fields.h"
+#include "form/choices.h"
 #include "support/harness.h"
 
 namespace tav {
@@ -230,7 +230,7 @@ TEST(ReadConfigBytes, RoundTripOfFormStates) {
             f.tearlineChoice = 1 + choice % 2;
             f.styleChoice = style;
             f.taglineFileChoice = choice;
-            f.readerTaglineFile = ReaderTaglineFileName(reader);
+            f.readerTaglineFile = reader::TaglineFile(reader);
             f.signatureDir = t.signatureDir;
             f.workDir = t.workDir;
             f.otherTaglineFile = t.otherFile;
