@@ -264,9 +264,10 @@ TEST_F(CommandLineForm, DirectoryOptionWorksThere) {
   EXPECT_EQ(run.ConfigAfter(), std::nullopt) << "nothing saved where the program was started";
 }
 
-// The emulator's set-up: C: is a host directory, the add-on's directory
-// below it; the tagline file named with its DOS path is found (whatever the
-// case of its host name) and counted.
+// The emulator's set-up as the manual gives it, with the home directory in
+// the run's directory: C: is ~/dos, the add-on's directory below it; the
+// tagline file named with its DOS path is found (whatever the case of its
+// host name) and counted.
 TEST_F(CommandLineForm, DriveMappingFindsAndCountsTheTaglineFile) {
   const std::string config =
       "\xA9\xC0\xC6\xC8\xCB\r\n"
@@ -277,8 +278,8 @@ TEST_F(CommandLineForm, DriveMappingFindsAndCountsTheTaglineFile) {
   ProgramRun run;
   run.Put("dos/tav/TAV.CFG", config);
   run.Put("dos/tags/taglines.mr", "one\r\ntwo\r\n;c\r\nthree\r\nfour\r\n");
-  run.Arguments("-d C=\"$DIR/dos\" -C \"$DIR/dos/tav\" --load");
-  run.Start();
+  run.Arguments("-d C=~/dos -C ~/dos/tav --load");
+  run.Start("HOME=\"$DIR\"; export HOME");
   Capture cap;
   ASSERT_TRUE(WaitForLoadedForm(run, cap, "TAGLINES.MR"));
   EXPECT_TRUE(Highlighted(cap, 22, 44, " TAGLINES.MR ")) << "found under the mapped C:\n" << cap.Text();
