@@ -29,11 +29,16 @@ struct Problem {
   std::string what;
 };
 
-// A byte for a message: printable ASCII quoted, anything else in hex.
+std::string Hex(unsigned char byte) {
+  static const char* digits = "0123456789ABCDEF";
+  return std::string{digits[byte >> 4], digits[byte & 15], 'h'};
+}
+
+// A character of a text for a message: printable ASCII quoted, anything
+// else as its byte in hex.
 std::string Describe(unsigned char byte) {
   if (byte > 0x20 && byte < 0x7F) return std::string("'") + static_cast<char>(byte) + "'";
-  static const char* digits = "0123456789ABCDEF";
-  return std::string("byte ") + digits[byte >> 4] + digits[byte & 15] + "h";
+  return "byte " + Hex(byte);
 }
 
 // Why `text` could not be a value of a typed field (as saved, that is
@@ -56,7 +61,7 @@ std::optional<int> Choice(std::string_view line, std::size_t index, const std::a
   const auto byte = static_cast<unsigned char>(line[index]);
   const int choice = cfgcode::ChoiceOf(codes, byte);
   if (choice == 0) {
-    problem = "byte " + std::to_string(index + 1) + " is " + Describe(byte) + ", not a " + what + " code";
+    problem = "byte " + std::to_string(index + 1) + " is " + Hex(byte) + ", not a " + what + " code";
     return std::nullopt;
   }
   return choice;
@@ -112,7 +117,7 @@ class Reader {
     if (line.size() != 5) return "has " + std::to_string(line.size()) + " bytes before CR LF, not the five code bytes";
     const auto screen = static_cast<unsigned char>(line[0]);
     if (screen != cfgcode::kColorScreen && screen != cfgcode::kMonoScreen)
-      return "byte 1 is " + Describe(screen) + ", not a screen code";
+      return "byte 1 is " + Hex(screen) + ", not a screen code";
     f.colorScreen = screen == cfgcode::kColorScreen ? 1 : 0;
     std::string problem;
     const auto monitor = Choice(line, 1, cfgcode::kMonitor, "monitor", problem);
