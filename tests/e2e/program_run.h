@@ -47,6 +47,10 @@ class ProgramRun {
   std::filesystem::path Files(const std::string& name = "") const;
   void Put(const std::string& name, const std::string& bytes) const;
 
+  // Words added to the program's command line (shell syntax; $DIR names
+  // the program's directory); none by default.
+  void Arguments(const std::string& words) { arguments_ = words; }
+
   // Starts the program. `beforeStart` runs in its directory first (with
   // $DIR naming it); a non-zero status there is a failed set-up.
   void Start(const std::string& beforeStart = "");
@@ -77,6 +81,7 @@ class ProgramRun {
   std::filesystem::path seed_;
   std::filesystem::path dir_;
   std::string tmpfsOptions_;
+  std::string arguments_;
   std::unique_ptr<Tmux> tmux_;
   int pid_ = 0;
 };
