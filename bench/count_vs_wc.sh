@@ -11,11 +11,11 @@
 # process, and the table gives medians with the fastest and slowest round.
 # One file at a time is on disk; a file is skipped with a message where the
 # disk or the memory has no room for it.
-# Usage: count_vs_wc.sh BENCH_BIN_DIR [MEGABYTES [ROUNDS]]   (2000 MB, 5 rounds)
+# Usage: count_vs_wc.sh BENCH_BIN_DIR [MEGABYTES [ROUNDS]]   (2000 MB, 7 rounds)
 set -eu
 bin=${1:?usage: count_vs_wc.sh BENCH_BIN_DIR [MEGABYTES [ROUNDS]]}
 mb=${2:-2000}
-rounds=${3:-5}
+rounds=${3:-7}
 for f in tav_count_file tav_bench_file tav_rounds tav_read_loop; do
   [ -x "$bin/$f" ] || { echo "no $bin/$f: build with -DTAV_BENCH=ON" >&2; exit 1; }
 done

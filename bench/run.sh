@@ -21,6 +21,8 @@ echo "  memory:   $(awk '/^MemTotal:/ { printf "%.1f GiB", $2 / 1048576 }' /proc
 echo "  kernel:   $(uname -sr)"
 echo "  system:   $(. /etc/os-release 2>/dev/null && echo "${PRETTY_NAME:-unknown}")"
 echo "  compiler: $("$cxx" --version | head -n 1), $type"
+# Other work on the machine slows every tool: the load says how much there was.
+echo "  load:     $(cut -d ' ' -f 1-3 /proc/loadavg) (1, 5 and 15 minute averages, at the start)"
 echo
 
 # A part that fails does not keep the others from running; make bench fails.
@@ -34,4 +36,6 @@ trap 'rm -rf "$work"' EXIT INT TERM HUP
 echo
 
 "$bin/tav_term_bench" "$build/tavcfg" "$bin/tav_tavcfg_unpaced" || status=1
+echo
+echo "  load:     $(cut -d ' ' -f 1-3 /proc/loadavg) (1, 5 and 15 minute averages, at the end)"
 exit $status
