@@ -166,6 +166,7 @@ void ExpectTerminalRestored(ProgramRun& run) {
   const std::string text = run.tmux().Text();
   EXPECT_EQ(text.find('\x1b'), std::string::npos);
   EXPECT_EQ(text.find("[<"), std::string::npos) << "no mouse report leaked into the shell";
+  EXPECT_EQ(text.find("[?"), std::string::npos) << "no answer of the terminal leaked into the shell";
 }
 
 void ExpectNoTemporaryFile(const ProgramRun& run) {

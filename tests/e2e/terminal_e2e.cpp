@@ -434,6 +434,7 @@ TEST_P(WaysOut, TerminalRestored) {
   EXPECT_EQ(text.find("TavCfg 3.0") != std::string::npos, w.screenKept) << text;
   EXPECT_EQ(text.find("\x1b"), std::string::npos);
   EXPECT_EQ(text.find("[<"), std::string::npos) << "no mouse report leaked into the shell";
+  EXPECT_EQ(text.find("[?"), std::string::npos) << "no answer of the terminal leaked into the shell";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WaysOut,
