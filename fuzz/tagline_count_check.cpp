@@ -188,6 +188,41 @@ class Checker {
     ::close(fd);
   }
 
+  // A window ends at a page: the text put behind filler so that the edge
+  // between the first two windows (and the first two ranges) falls at the
+  // chosen point of the text, or the text spans both whole.
+  void WindowEdge() {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t into = block_ % (size_ + 1);
+    std::string text(page - std::min(page, into), 'x');
+    text.append(reinterpret_cast<const char*>(t_), size_);
+    const int fd = ::memfd_create("tagline-fuzz-edge", MFD_CLOEXEC);
+    if (fd < 0) return;
+    if (::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())) {
+      const std::uint64_t expected = CountTaglinesByLine(text);
+      using Path = CountPlan::Path;
+      for (Path path : {Path::kMapped, Path::kThreaded}) {
+        CountPlan plan;
+        plan.path = path;
+        plan.window = page;
+        plan.range = page;
+        plan.block = 1 + block_ % 97;
+        plan.rangeBlock = 1 + block_ % 89;
+        plan.threads = 2;
+        if (::lseek(fd, 0, SEEK_SET) != 0) break;
+        try {
+          const std::uint64_t n = CountTaglinesInFile(fd, {}, plan);
+          if (n != expected)
+            Fail(std::string(path == Path::kMapped ? "mapping" : "threads") + " across a page edge " + Num(into) +
+                 " bytes in: " + Num(n) + ", expected " + Num(expected));
+        } catch (const DosError& e) {
+          Fail(std::string("page edge: DosError ") + e.what());
+        }
+      }
+    }
+    ::close(fd);
+  }
+
  private:
   const std::uint8_t* t_;
   std::size_t size_;
@@ -206,6 +241,7 @@ std::string CheckTaglineCount(const std::uint8_t* data, std::size_t size) {
   for (const NamedCountKernel& k : kernels) checker.Kernel(k);
   checker.Kernel({"fast/" + FastCountKernelName(), CountTaglinesFast});
   checker.File();
+  checker.WindowEdge();
   return checker.failure;
 }
 
