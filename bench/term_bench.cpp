@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string tavcfg = argv[1], unpaced = argv[2];
-  int runs = 7;
+  int runs = 11;
   double idleSeconds = 3.0;
   for (int i = 3; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
