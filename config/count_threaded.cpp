@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -77,10 +78,9 @@ class Workers {
     pthread_sigmask(SIG_SETMASK, &all, &before);
     try {
       for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
-    } catch (...) {
-      pthread_sigmask(SIG_SETMASK, &before, nullptr);
-      Stop();
-      throw;
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for (the system has no more to give):
+      // those that started do the work, and with none the caller does.
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
@@ -88,6 +88,7 @@ class Workers {
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
 
+  bool started() const { return !threads_.empty(); }
   std::size_t ranges() const { return ranges_.size(); }
   std::uint64_t RangeStart(std::size_t i) const { return i * range_; }
   std::uint64_t RangeSize(std::size_t i) const { return std::min<std::uint64_t>(range_, size_ - i * range_); }
@@ -180,6 +181,7 @@ class Workers {
 std::uint64_t CountThreaded(int fd, std::uint64_t size, CountState& state, const CountProgress& progress,
                             const CountPlan& plan) {
   Workers workers(fd, size, plan);
+  if (!workers.started()) return CountMapped(fd, size, state, progress, plan);
   std::uint64_t offset = 0;
   for (std::size_t i = 0; i < workers.ranges();) {
     RangeCount r;
