@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -239,6 +240,12 @@ void RewriteInPlace(OldFile& old, std::string_view bytes) {
   const int fd = old.file.fd;
   const auto length = static_cast<off_t>(bytes.size());
   const std::string what = "rewrite " + old.path;
+  // Beyond the file size limit (ulimit -f) the write would stop part way.
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(length) > limit.rlim_cur) {
+    ThrowErrno(EFBIG, what);
+  }
   if (length > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) != 0) {
     if (errno != EOPNOTSUPP && errno != ENOSYS) ThrowErrno(errno, what);
     // No reservation here: what goes beyond the old end is written first,

@@ -27,6 +27,9 @@ class Backend {
   virtual bool IsColor() const = 0;
   // One step of a growing box has been drawn: show it and keep the pace.
   virtual void PaceBoxStep(Console& console) = 0;
+  // The program's work is saved: from now on a signal that would end the
+  // program lets it finish its closing screen first, and then ends it.
+  virtual void HoldEndSignals() {}
 };
 
 }  // namespace tav

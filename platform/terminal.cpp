@@ -63,6 +63,8 @@ TerminalBackend::~TerminalBackend() { Leave(); }
 
 int TerminalBackend::endSignal() const { return termsig::EndSignal(); }
 
+void TerminalBackend::EndByEndSignal() const { termsig::TakeDefaultAction(termsig::EndSignal()); }
+
 void TerminalBackend::Enter(Console& console) {
   if (tcgetattr(in_, &saved_) != 0) throw TerminalError("cannot read the terminal's modes");
   restore_.clear();
@@ -79,11 +81,14 @@ void TerminalBackend::Enter(Console& console) {
 void TerminalBackend::TakeTerminal() {
   termios raw = saved_;
   // Keys arrive one by one and unechoed; the terminal's own signal keys
-  // (Ctrl-C, Ctrl-Z) stay, and so do Ctrl-S and Ctrl-Q as plain keys.
+  // Ctrl-C and Ctrl-Z stay, and so do Ctrl-S and Ctrl-Q as plain keys. The
+  // quit character is off: Ctrl-\ is a key (byte 28), not SIGQUIT.
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  termsig::TtyStopsHeld held;
   tcsetattr(in_, TCSANOW, &raw);
   active_ = true;
   Write(info_.enterAltScreen);
@@ -100,6 +105,7 @@ void TerminalBackend::TakeTerminal() {
 void TerminalBackend::ReleaseTerminal() {
   if (!active_) return;
   active_ = false;
+  termsig::TtyStopsHeld held;
   Write(restore_);
   Flush();
   tcdrain(out_);
@@ -149,22 +155,44 @@ void TerminalBackend::HandleSignals(Console& console) {
   if (!termsig::Pending()) return;
   termsig::ClearPending();
   termsig::DrainWake();
-  if (const int sig = termsig::EndSignal()) throw ProgramEnd{128 + sig, false};
+  // Once the save is done, an ending signal waits for the closing screen.
+  if (const int sig = termsig::EndSignal(); sig != 0 && !endHeld_) throw ProgramEnd{128 + sig, false};
   if (termsig::TakeSuspend()) Suspend(console);
-  if (termsig::TakeContinue() && active_) {
-    // Stopped and continued from outside: the terminal may have been used meanwhile.
-    TakeTerminal();
-    CheckSize(console);
+  if (termsig::TakeContinue()) {
+    if (awaitingForeground_) {
+      Resume(console);
+    } else if (active_ && InForeground()) {
+      // Stopped and continued from outside: the terminal may have been used meanwhile.
+      TakeTerminal();
+      CheckSize(console);
+    }
   }
-  if (termsig::TakeResize()) CheckSize(console);
+  if (termsig::TakeResize() && active_) CheckSize(console);
 }
 
+bool TerminalBackend::InForeground() const { return tcgetpgrp(in_) == getpgrp(); }
+
 void TerminalBackend::Suspend(Console& console) {
-  ReleaseTerminal();
-  termsig::StopSelf();
-  // Continued: the shell may have changed the modes meanwhile; keep those.
+  if (!active_) return;
   termsig::TakeContinue();
-  tcgetattr(in_, &saved_);
+  ReleaseTerminal();
+  // A continue after the suspend key means the stop is over already (the
+  // shell's fg reached the program first): stopping now would stop it again.
+  if (!termsig::TakeContinue()) termsig::StopSelf();
+  termsig::TakeContinue();
+  Resume(console);
+}
+
+void TerminalBackend::Resume(Console& console) {
+  // Continued in the background (bg): the terminal is the shell's. Reading
+  // it stops the program until fg continues it, and then it resumes.
+  awaitingForeground_ = !InForeground();
+  if (awaitingForeground_) return;
+  {
+    // The shell may have changed the modes meanwhile; keep those.
+    termsig::TtyStopsHeld held;
+    tcgetattr(in_, &saved_);
+  }
   termsig::Install(in_, out_, saved_, restore_);
   TakeTerminal();
   CheckSize(console);

@@ -49,6 +49,8 @@ class TerminalBackend : public Backend {
   int mouseButtons() const { return mouseButtons_; }
   // The ending signal that came while the terminal was taken (0 for none).
   int endSignal() const;
+  // After Leave: ends the program by that signal's default action.
+  void EndByEndSignal() const;
 
   // --- Backend
   void AtDispatchPoint(Console& console) override;
@@ -57,6 +59,7 @@ class TerminalBackend : public Backend {
   void Beep() override;
   bool IsColor() const override { return info_.caps.colors >= 8; }
   void PaceBoxStep(Console& console) override;
+  void HoldEndSignals() override { endHeld_ = true; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -68,6 +71,10 @@ class TerminalBackend : public Backend {
   // Signals noted since the last look: an ending one ends the program here.
   void HandleSignals(Console& console);
   void Suspend(Console& console);
+  // After a stop: takes the terminal again once the program is in the
+  // foreground.
+  void Resume(Console& console);
+  bool InForeground() const;
   // Reads the terminal's size and shows the form or the too-small message.
   void CheckSize(Console& console);
   // Asks a terminal smaller than 80x25 to grow and waits briefly for it.
@@ -88,6 +95,8 @@ class TerminalBackend : public Backend {
   int mouseButtons_ = 0;
   int rows_ = 0, cols_ = 0;
   bool tooSmall_ = false;
+  bool endHeld_ = false;
+  bool awaitingForeground_ = false;
   std::string restore_;  // what gives the terminal back
   std::string outBuf_;
   std::vector<TermInput> events_;
