@@ -109,7 +109,10 @@ void TerminalBackend::ReleaseTerminal() {
   Write(restore_);
   Flush();
   tcdrain(out_);
-  if (mouseButtons_ > 0) {
+  // Suspended under a wrapper, the shell may have the terminal already:
+  // what is typed now is the shell's, neither to be read nor flushed.
+  const bool foreground = InForeground();
+  if (mouseButtons_ > 0 && foreground) {
     // Reports already on their way are read and dropped, so that none
     // reaches the shell.
     char buf[256];
@@ -120,7 +123,7 @@ void TerminalBackend::ReleaseTerminal() {
   }
   std::vector<TermInput> dropped;
   decoder_.Flush(dropped);
-  tcsetattr(in_, TCSAFLUSH, &saved_);
+  tcsetattr(in_, foreground ? TCSAFLUSH : TCSANOW, &saved_);
 }
 
 void TerminalBackend::Leave() {

@@ -40,15 +40,6 @@ namespace {
 using namespace std::chrono_literals;
 
 
-// A TAV.CFG as an earlier run left it: colour, VGA/EGA, Blue Wave, tearline
-// Yes, style Blue Wave, C:\BW\TAGS, C:\BW\WORK, 250 taglines.
-const std::string kOldConfig =
-    "\xA9\xC0\xC4\xC8\xCE\r\n"
-    "C:\\BW\\TAGS\\TAGLINES.BW\r\n"
-    "C:\\BW\\TAGS\\TAV.TXT\r\n"
-    "C:\\BW\\WORK\r\n"
-    " 250 \r\n";
-
 // A signature directory of exactly `length` characters: a drive, short
 // components apart by backslashes, lower-case letters to upper-case, an
 // e acute (CP437 130, which upper-casing leaves alone), no trailing backslash.

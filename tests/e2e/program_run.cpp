@@ -116,13 +116,27 @@ void ProgramRun::Put(const std::string& name, const std::string& bytes) const {
   WriteBytes(path, bytes);
 }
 
+void ProgramRun::OpenToOtherUsers() const {
+  using std::filesystem::perms;
+  const perms open = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                     perms::others_exec;
+  for (const auto& p : {root_, dir_}) std::filesystem::permissions(p, open);
+}
+
+void ProgramRun::SetLauncher(const std::string& shell, const std::string& launcher) {
+  launchShell_ = shell;
+  launcher_ = launcher;
+}
+
 void ProgramRun::Start(const std::string& beforeStart) {
   const std::string out = Quote(out_.string());
   const std::string dir = Quote(dir_.string());
   const std::string program = "echo $$ > " + Quote((out_ / "pid.new").string()) + " && mv " +
                               Quote((out_ / "pid.new").string()) + " " +
                               Quote((out_ / "pid").string()) +
-                              " && exec env LC_ALL=C.UTF-8 TERM=xterm-256color " + Quote(TAVCFG_BIN);
+                              " && " + (launchShell_.empty() ? "" : "{ " + launchShell_ + "; } && ") +
+                              "exec " + launcher_ + " env LC_ALL=C.UTF-8 TERM=xterm-256color " +
+                              Quote(TAVCFG_BIN);
   std::string script = "OUT=" + out + "; DIR=" + dir + "; export DIR\n";
   script += "fail() { echo \"$1\" > \"$OUT/setup-failed\"; exec sleep 600; }\n";
   if (!tmpfsOptions_.empty()) {

@@ -47,6 +47,15 @@ class ProgramRun {
   std::filesystem::path Files(const std::string& name = "") const;
   void Put(const std::string& name, const std::string& bytes) const;
 
+  // Lets other users reach the program's directory (for a run as another
+  // user).
+  void OpenToOtherUsers() const;
+
+  // How the program is started: `shell` runs in the shell that then
+  // becomes the program (ulimit, trap), `launcher` comes before the
+  // program's command (setpriv, strace). Call before Start.
+  void SetLauncher(const std::string& shell, const std::string& launcher = "");
+
   // Starts the program. `beforeStart` runs in its directory first (with
   // $DIR naming it); a non-zero status there is a failed set-up.
   void Start(const std::string& beforeStart = "");
@@ -77,6 +86,8 @@ class ProgramRun {
   std::filesystem::path seed_;
   std::filesystem::path dir_;
   std::string tmpfsOptions_;
+  std::string launchShell_;
+  std::string launcher_;
   std::unique_ptr<Tmux> tmux_;
   int pid_ = 0;
 };
