@@ -31,6 +31,9 @@ std::string NextServerName() {
   return "faults-" + std::to_string(++serial);
 }
 
+// What TAV.CFG is: kind, owner, mode, links and inode.
+const std::string kStatTavCfg = "stat -c '%F %u:%g %a links %h inode %i' TAV.CFG 2>/dev/null";
+
 }  // namespace
 
 std::optional<std::string> ReadBytes(const std::filesystem::path& path) {
@@ -148,11 +151,13 @@ void ProgramRun::Start(const std::string& beforeStart) {
   }
   if (!beforeStart.empty()) script += "{ " + beforeStart + "\n} || fail " + Quote(beforeStart) + "\n";
   script += "ls -A > \"$OUT/listing.before\"\n";
+  script += kStatTavCfg + " > \"$OUT/stat.before\"\n";
   script += "stty -g > \"$OUT/stty.before\"\n";
   script += "sh -c " + Quote(program) + "\n";
   script += "echo $? > \"$OUT/status\"\n";
   script += "stty -g > \"$OUT/stty.after\"\n";
   script += "ls -A > \"$OUT/listing.after\"\n";
+  script += kStatTavCfg + " > \"$OUT/stat.after\"\n";
   script += "if [ -e TAV.CFG ]; then cp TAV.CFG \"$OUT/TAV.CFG\"; fi\n";
   script += ": > \"$OUT/ended\"\n";
   script += "exec sleep 600\n";

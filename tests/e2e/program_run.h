@@ -75,6 +75,9 @@ class ProgramRun {
   std::string SttyAfter() const { return Report("stty.after"); }
   std::string ListingBefore() const { return Report("listing.before"); }
   std::string ListingAfter() const { return Report("listing.after"); }
+  // TAV.CFG's kind, owner, mode, link count and inode; empty when absent.
+  std::string TavCfgBefore() const { return Report("stat.before"); }
+  std::string TavCfgAfter() const { return Report("stat.after"); }
   // TAV.CFG as the run left it; nullopt when there was none.
   std::optional<std::string> ConfigAfter() const;
 
