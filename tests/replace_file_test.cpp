@@ -199,6 +199,19 @@ void RunShape(const Shape& s) {
   EXPECT_EQ(report, "");
 }
 
+std::string OwnFile(const fs::path& r) {
+  Write(r / "save/TAV.CFG", kOld, 0640);
+  return "";
+}
+
+// A tmpfs of four pages: the old TAV.CFG takes one, the rest is full.
+std::string FullDisk(const fs::path& r) {
+  if (auto e = test::MountPrivateTmpfs(r / "save", "size=16k,mode=0755"); !e.empty()) return e;
+  Write(r / "save/TAV.CFG", kOld, 0644);
+  Write(r / "save/FILLER", std::string(12 * 1024, 'f'), 0644);
+  return "";
+}
+
 class ReplaceFileShapes : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(ReplaceFileShapes, OnlyARegularFileIsReplacedAndItKeepsWhatUsersSee) { RunShape(GetParam()); }
@@ -283,16 +296,10 @@ INSTANTIATE_TEST_SUITE_P(
               Way::kRefused, {}, doserr::kPermission},
         // --- replaced by a new file renamed into place
         Shape{"own_file",
-              [](const fs::path& r) -> std::string {
-                Write(r / "save/TAV.CFG", kOld, 0640);
-                return "";
-              },
+              OwnFile,
               Way::kRenamed, {"save/TAV.CFG"}},
         Shape{"own_file_by_a_named_temporary_file",
-              [](const fs::path& r) -> std::string {
-                Write(r / "save/TAV.CFG", kOld, 0640);
-                return "";
-              },
+              OwnFile,
               Way::kRenamed, {"save/TAV.CFG"}, 0, kNew, false},
         Shape{"no_file_yet", [](const fs::path&) { return std::string(); }, Way::kRenamed, {"save/TAV.CFG"}},
         Shape{"no_file_yet_by_a_named_temporary_file", [](const fs::path&) { return std::string(); },
@@ -339,28 +346,15 @@ INSTANTIATE_TEST_SUITE_P(
               Way::kRewritten, {"save/TAV.CFG"}, 0, kLongNew},
         // --- a full disk in each way of saving: the old bytes stay
         Shape{"full_disk_renaming",
-              [](const fs::path& r) -> std::string {
-                if (auto e = test::MountPrivateTmpfs(r / "save", "size=16k,mode=0755"); !e.empty()) return e;
-                Write(r / "save/TAV.CFG", kOld, 0644);
-                Write(r / "save/FILLER", std::string(12 * 1024, 'f'), 0644);
-                return "";
-              },
+              FullDisk,
               Way::kRefused, {}, doserr::kDiskFull, kLongNew},
         Shape{"full_disk_renaming_by_a_named_temporary_file",
-              [](const fs::path& r) -> std::string {
-                if (auto e = test::MountPrivateTmpfs(r / "save", "size=16k,mode=0755"); !e.empty()) return e;
-                Write(r / "save/TAV.CFG", kOld, 0644);
-                Write(r / "save/FILLER", std::string(12 * 1024, 'f'), 0644);
-                return "";
-              },
+              FullDisk,
               Way::kRefused, {}, doserr::kDiskFull, kLongNew, false},
         Shape{"full_disk_rewriting",
               [](const fs::path& r) -> std::string {
-                if (auto e = test::MountPrivateTmpfs(r / "save", "size=16k,mode=0755"); !e.empty()) return e;
-                Write(r / "save/TAV.CFG", kOld, 0644);
-                if (::link((r / "save/TAV.CFG").c_str(), (r / "save/TWIN").c_str()) != 0) return test::Errno("link");
-                Write(r / "save/FILLER", std::string(12 * 1024, 'f'), 0644);
-                return "";
+                if (auto e = FullDisk(r); !e.empty()) return e;
+                return ::link((r / "save/TAV.CFG").c_str(), (r / "save/TWIN").c_str()) == 0 ? "" : test::Errno("link");
               },
               Way::kRefused, {}, doserr::kDiskFull, kLongNew}),
     [](const ::testing::TestParamInfo<Shape>& p) { return std::string(p.param.name); });
