@@ -175,6 +175,39 @@ TEST_F(Signals, ASignalAfterTavCfgIsInPlaceStillShowsTheClosingScreen) {
   }
 }
 
+// kill -9 while the new file is written: nothing to clean up, since the new
+// file has no name until it is complete.
+TEST_F(Signals, KillWhileWritingLeavesNoFile) {
+  if (RunCommand("command -v strace").empty()) GTEST_SKIP() << "strace is not installed";
+  ProgramRun run;
+  run.Put("TAV.CFG", kOldConfig);
+  run.Put("sig/TAGLINES.MR", "one\r\ntwo\r\n");
+  // The flush of the new file waits two seconds: the kill comes while it waits.
+  run.SetLauncher("", "strace -qq -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=2000000");
+  run.Start();
+  ASSERT_TRUE(WaitForForm(run));
+  EnterSignatureDir(run.tmux(), "sig");
+  run.tmux().Keys("M-x");
+  const int program = ChildOf(run.Pid());
+  ASSERT_GT(program, 0);
+  // The new file is open: a descriptor in the program's directory that is
+  // neither TAV.CFG nor the directory.
+  const std::string dir = std::filesystem::canonical(run.Files()).string() + "/";
+  auto writingNewFile = [&] {
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(program) + "/fd", ec)) {
+      const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+      if (target.rfind(dir, 0) == 0 && target != dir + "TAV.CFG") return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(Tmux::WaitUntil(writingNewFile, 10s)) << run.tmux().Text();
+  ASSERT_EQ(kill(program, SIGKILL), 0);
+  ASSERT_TRUE(run.WaitForEnd()) << run.tmux().Text();
+  EXPECT_EQ(run.ConfigAfter(), kOldConfig);
+  EXPECT_EQ(run.ListingAfter(), run.ListingBefore()) << "no temporary file left";
+}
+
 // --- Ctrl-Z and fg under a wrapper shell
 
 TEST_F(Signals, CtrlZAndFgUnderAWrapperShellBringTheFormBack) {
