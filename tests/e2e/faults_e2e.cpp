@@ -122,6 +122,44 @@ TEST_P(DiskFaults, PreviousConfigurationStaysAndTheReasonShows) {
   ExpectTerminalRestored(run);
 }
 
+// --- TAV.CFG that is no regular file
+
+struct NotAFile {
+  const char* name;
+  std::string makeScene;  // shell commands in the program's directory
+};
+
+void PrintTo(const NotAFile& n, std::ostream* os) { *os << n.name; }
+
+class TavCfgNotAFile : public MountFaults, public ::testing::WithParamInterface<NotAFile> {};
+
+TEST_P(TavCfgNotAFile, RefusedBeforeAnythingIsWritten) {
+  const NotAFile& n = GetParam();
+  ProgramRun run("size=1m");
+  run.Put("sig/TAGLINES.MR", "first\r\n");
+  run.Put("other/VICTIM", kOldConfig);
+  run.Start(n.makeScene);
+  ASSERT_TRUE(WaitForForm(run));
+  EnterSignatureDir(run.tmux(), "sig");
+  ASSERT_TRUE(SaveWithAltX(run));
+  EXPECT_EQ(run.Status(), 0);
+  ExpectNotSaved(run.tmux(), "Configuration not saved -");
+  EXPECT_EQ(run.TavCfgAfter(), run.TavCfgBefore()) << "what TAV.CFG names is as it was";
+  EXPECT_EQ(run.ListingAfter(), run.ListingBefore());
+  ExpectTerminalRestored(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TavCfgNotAFile,
+    ::testing::Values(
+        // A device node of the test's own, on the test's own file system.
+        NotAFile{"link_to_a_device", "mknod NULLDEV c 1 3 && ln -s NULLDEV TAV.CFG"},
+        NotAFile{"link_to_a_fifo", "mkfifo other/FIFO && ln -s other/FIFO TAV.CFG"},
+        NotAFile{"a_fifo_held_open", "mkfifo TAV.CFG && exec 7<>TAV.CFG"},
+        NotAFile{"link_to_a_directory", "ln -s other TAV.CFG"},
+        NotAFile{"dangling_link", "ln -s other/NOWHERE TAV.CFG"}),
+    [](const ::testing::TestParamInfo<NotAFile>& p) { return std::string(p.param.name); });
+
 // --- TAV.CFG that a plain user may rewrite but not replace
 
 struct UserSave {

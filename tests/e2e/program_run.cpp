@@ -158,7 +158,7 @@ void ProgramRun::Start(const std::string& beforeStart) {
   script += "stty -g > \"$OUT/stty.after\"\n";
   script += "ls -A > \"$OUT/listing.after\"\n";
   script += kStatTavCfg + " > \"$OUT/stat.after\"\n";
-  script += "if [ -e TAV.CFG ]; then cp TAV.CFG \"$OUT/TAV.CFG\"; fi\n";
+  script += "if [ -f TAV.CFG ]; then cp TAV.CFG \"$OUT/TAV.CFG\"; fi\n";
   script += ": > \"$OUT/ended\"\n";
   script += "exec sleep 600\n";
 
