@@ -127,7 +127,6 @@ void TerminalBackend::ReleaseTerminal() {
 }
 
 void TerminalBackend::Leave() {
-  if (!active_) return;
   ReleaseTerminal();
   termsig::Uninstall();
 }
@@ -183,6 +182,8 @@ void TerminalBackend::Suspend(Console& console) {
   // shell's fg reached the program first): stopping now would stop it again.
   if (!termsig::TakeContinue()) termsig::StopSelf();
   termsig::TakeContinue();
+  // A second suspend key pressed before the stop belongs to this one.
+  termsig::TakeSuspend();
   Resume(console);
 }
 
