@@ -109,21 +109,21 @@ void TerminalBackend::ReleaseTerminal() {
   Write(restore_);
   Flush();
   tcdrain(out_);
-  // Suspended under a wrapper, the shell may have the terminal already:
-  // what is typed now is the shell's, neither to be read nor flushed.
-  const bool foreground = InForeground();
-  if (mouseButtons_ > 0 && foreground) {
+  // Suspended under a wrapper, the shell may take the terminal at any
+  // moment: what is typed then is the shell's, neither to be read nor
+  // flushed, so the program looks again before each step.
+  if (mouseButtons_ > 0) {
     // Reports already on their way are read and dropped, so that none
     // reaches the shell.
     char buf[256];
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 20 && InForeground(); ++i) {
       pollfd p{in_, POLLIN, 0};
-      if (poll(&p, 1, 30) <= 0 || read(in_, buf, sizeof buf) <= 0) break;
+      if (poll(&p, 1, 30) <= 0 || !InForeground() || read(in_, buf, sizeof buf) <= 0) break;
     }
   }
   std::vector<TermInput> dropped;
   decoder_.Flush(dropped);
-  tcsetattr(in_, foreground ? TCSAFLUSH : TCSANOW, &saved_);
+  tcsetattr(in_, InForeground() ? TCSAFLUSH : TCSANOW, &saved_);
 }
 
 void TerminalBackend::Leave() {

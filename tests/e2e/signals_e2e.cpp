@@ -213,7 +213,8 @@ TEST_F(Signals, KillWhileWritingLeavesNoFile) {
 TEST_F(Signals, CtrlZAndFgUnderAWrapperShellBringTheFormBack) {
   const bool bash = !RunCommand("command -v bash").empty();
   Tmux t("suspend");
-  t.Start(bash ? "env PS1='$ ' bash --norc --noprofile -i" : "env PS1='$ ' sh -i");
+  const std::string shell = bash ? "bash" : "sh";
+  t.Start("env PS1='$ ' " + shell + (bash ? " --norc --noprofile -i" : " -i"));
   ASSERT_TRUE(t.WaitForText("$")) << t.Text();
   // The wrapper does not exec the program: it stops first when Ctrl-Z comes.
   t.Literal("sh -c " + Quote("env LC_ALL=C.UTF-8 TERM=xterm-256color " + Quote(TAVCFG_BIN) +
@@ -227,8 +228,10 @@ TEST_F(Signals, CtrlZAndFgUnderAWrapperShellBringTheFormBack) {
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE("suspend " + std::to_string(round));
     t.Keys("C-z");
+    // Stopped: the shell has the terminal back. (Its "Stopped" report may
+    // have gone to the form's screen, which the program left after it.)
     ASSERT_TRUE(Tmux::WaitUntil([&] {
-      return t.Format("#{alternate_on}") == "0" && t.Text().find("Stopped") != std::string::npos;
+      return t.Format("#{alternate_on}") == "0" && t.Format("#{pane_current_command}") == shell;
     })) << "not suspended:\n"
         << t.Text();
     t.Do("clear-history -t e2e");
