@@ -139,7 +139,7 @@ void ProgramRun::Start(const std::string& beforeStart) {
                               Quote((out_ / "pid").string()) +
                               " && " + (launchShell_.empty() ? "" : "{ " + launchShell_ + "; } && ") +
                               "exec " + launcher_ + " env LC_ALL=C.UTF-8 TERM=xterm-256color " +
-                              Quote(TAVCFG_BIN);
+                              Quote(TAVCFG_BIN) + (arguments_.empty() ? "" : " " + arguments_);
   std::string script = "OUT=" + out + "; DIR=" + dir + "; export DIR\n";
   script += "fail() { echo \"$1\" > \"$OUT/setup-failed\"; exec sleep 600; }\n";
   if (!tmpfsOptions_.empty()) {

@@ -56,6 +56,10 @@ class ProgramRun {
   // program's command (setpriv, strace). Call before Start.
   void SetLauncher(const std::string& shell, const std::string& launcher = "");
 
+  // Words added to the program's command line (shell syntax; $DIR names
+  // the program's directory); none by default.
+  void Arguments(const std::string& words) { arguments_ = words; }
+
   // Starts the program. `beforeStart` runs in its directory first (with
   // $DIR naming it); a non-zero status there is a failed set-up.
   void Start(const std::string& beforeStart = "");
@@ -91,6 +95,8 @@ class ProgramRun {
   std::string tmpfsOptions_;
   std::string launchShell_;
   std::string launcher_;
+
+  std::string arguments_;
   std::unique_ptr<Tmux> tmux_;
   int pid_ = 0;
 };
