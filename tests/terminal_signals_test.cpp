@@ -3,13 +3,18 @@
 // it had. Each case runs in a forked child, whose signal actions are its own.
 #include "platform/terminal_signals.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
+#include "platform/leftover_file.h"
 #include "support/child_process.h"
+#include "support/harness.h"
 
 namespace tav {
 namespace {
@@ -63,6 +68,28 @@ TEST(TerminalSignals, IgnoredSignalsStayIgnoredAndUninstallRestoresEveryAction) 
     return wrong;
   });
   EXPECT_EQ(report, "");
+}
+
+// A crash while a named temporary file exists: the handler removes it
+// before the signal takes its course.
+TEST(TerminalSignals, ACrashRemovesTheTemporaryFileLeft) {
+  test::ScratchDir dir;
+  const std::filesystem::path temp = dir.path() / "TAV.CFG.abc123";
+  const std::string report = test::InChild([&]() -> std::string {
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return test::Errno("open");
+    ::close(fd);
+    NoteLeftoverFile(temp.c_str());
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    const int null = ::open("/dev/null", O_RDWR);
+    termios modes{};
+    termsig::Install(null, null, modes, "restore");
+    raise(SIGABRT);
+    return "the crash signal did not end the program";
+  });
+  EXPECT_EQ(report, "the child died with signal " + std::to_string(SIGABRT));
+  EXPECT_FALSE(std::filesystem::exists(temp)) << "left behind: " << temp;
 }
 
 }  // namespace
