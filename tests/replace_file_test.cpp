@@ -281,6 +281,22 @@ INSTANTIATE_TEST_SUITE_P(
                 return "";
               },
               Way::kRefused, {}, doserr::kPermission},
+        Shape{"link_to_a_fifo_as_a_plain_user",
+              [](const fs::path& r) -> std::string {
+                if (::mkfifo((r / "other/FIFO").c_str(), 0666) != 0) return test::Errno("mkfifo");
+                ::chmod((r / "save").c_str(), 0777);
+                if (auto e = Link("../other/FIFO", r / "save/TAV.CFG"); !e.empty()) return e;
+                return test::BecomeOrdinaryUser();
+              },
+              Way::kRefused, {}, doserr::kOther},
+        Shape{"dangling_link_as_a_plain_user",
+              [](const fs::path& r) -> std::string {
+                ::chmod((r / "save").c_str(), 0777);
+                ::chmod((r / "other").c_str(), 0777);
+                if (auto e = Link("../other/NOWHERE", r / "save/TAV.CFG"); !e.empty()) return e;
+                return test::BecomeOrdinaryUser();
+              },
+              Way::kRefused, {}, 2},
         Shape{"read_only_file",
               [](const fs::path& r) -> std::string {
                 Write(r / "save/TAV.CFG", kOld, 0444);
@@ -337,6 +353,19 @@ INSTANTIATE_TEST_SUITE_P(
                 return test::BecomeOrdinaryUser({test::kOtherGroup});
               },
               Way::kRewritten, {"save/TAV.CFG"}},
+        // The target lies in a sticky world-writable directory and belongs to
+        // another user: the plain user may write it but not rename over it.
+        Shape{"link_to_another_owners_file_in_a_sticky_directory",
+              [](const fs::path& r) -> std::string {
+                Write(r / "other/CFG", kOld, 0664);
+                ::chmod((r / "other").c_str(), 01777);
+                ::chmod((r / "save").c_str(), 0777);
+                if (::chown((r / "other/CFG").c_str(), test::kOtherUser, test::kOtherGroup) != 0)
+                  return "SKIP: " + test::Errno("chown");
+                if (auto e = Link("../other/CFG", r / "save/TAV.CFG"); !e.empty()) return e;
+                return test::BecomeOrdinaryUser({test::kOtherGroup});
+              },
+              Way::kRewritten, {"other/CFG"}},
         Shape{"directory_the_user_may_not_write",
               [](const fs::path& r) -> std::string {
                 Write(r / "save/TAV.CFG", kOld, 0666);
