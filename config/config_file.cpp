@@ -6,6 +6,7 @@
 #include "config/count_taglines.h"
 #include "config/replace_file.h"
 #include "fields/form_text.h"
+#include "platform/console.h"
 #include "platform/dosfs.h"
 
 namespace tav {
@@ -59,6 +60,9 @@ std::string ConfigFileContent(const FormState& f) {
   return out;
 }
 
-void WriteConfigFile() { ReplaceFile(DosToHostPath("TAV.CFG"), ConfigFileContent(Form())); }
+void WriteConfigFile() {
+  BeforeBlockingCall();  // "Saving configuration..." is on show while the file is written
+  ReplaceFile(DosToHostPath("TAV.CFG"), ConfigFileContent(Form()));
+}
 
 }  // namespace tav

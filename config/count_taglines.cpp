@@ -67,6 +67,7 @@ std::uint64_t CountTaglinesInFile(int fd, const std::function<void(std::uint64_t
   LineCarry carry;
   std::uint64_t count = 0;
   while (!carry.ended) {
+    BeforeBlockingCall();  // the running count is on show while the read waits
     const ssize_t got = ::read(fd, buffer.get(), blockSize);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -80,6 +81,7 @@ std::uint64_t CountTaglinesInFile(int fd, const std::function<void(std::uint64_t
 }
 
 void CountTaglines() {
+  BeforeBlockingCall();  // "Counting taglines..." is on show while the file opens
   const std::string path = DosToHostPath(TaglineFileToCount());
   FileHandle file;
   // Not blocking on open, so that a named pipe cannot hang the save here.

@@ -68,6 +68,14 @@ class Console {
   // A dispatch point: pending trapped keys run their routines here.
   void Dispatch();
 
+  // --- presenting
+  // While held, dispatch points and calls that can wait do not bring the
+  // terminal up to date; waiting for input and each step of a growing box
+  // still do. For a drawing whose intermediate states nobody needs to see.
+  bool presentHeld() const { return presentHolds_ > 0; }
+  void HoldPresenting() { ++presentHolds_; }
+  void ReleasePresenting() { --presentHolds_; }
+
   // --- error trap
   int errorNumber() const { return errorNumber_; }
   void SetErrorNumber(int n) { errorNumber_ = n; }
@@ -104,11 +112,30 @@ class Console {
   std::deque<PcKey> keys_;
   std::array<Trap, kLastTrap + 1> traps_{};
   long dispatches_ = 0;
+  int presentHolds_ = 0;
+};
+
+// Holds the console's presenting for the lifetime of the scope.
+class PresentHold {
+ public:
+  explicit PresentHold(Console& console) : console_(console) { console_.HoldPresenting(); }
+  ~PresentHold() { console_.ReleasePresenting(); }
+  PresentHold(const PresentHold&) = delete;
+  PresentHold& operator=(const PresentHold&) = delete;
+
+ private:
+  Console& console_;
 };
 
 // The console of the running program. Routines take no arguments, as the
 // program's design has it, so they reach the console through this.
 Console& Con();
+// Called by the file and device routines before each call that can wait
+// (open, read, write, fsync, rename, a date query or stamp): the current
+// console, if one is installed, is brought on show first, so that the user
+// sees what the program is doing while it waits. Never prints itself.
+void BeforeBlockingCall();
+
 // Installs `console` as the current one for the lifetime of the scope.
 class ConsoleScope {
  public:

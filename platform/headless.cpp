@@ -2,6 +2,14 @@
 
 namespace tav {
 
+void HeadlessBackend::BeforeBlockingCall(Console& console) {
+  ++blockingCalls_;
+  if (console.presentHeld()) return;
+  const Screen& screen = console.screen();
+  if (shownBeforeBlocking_.empty() || shownBeforeBlocking_.back().version() != screen.version())
+    shownBeforeBlocking_.push_back(screen);
+}
+
 HeadlessBackend& HeadlessBackend::Text(std::string_view text) {
   for (char c : text) Char(c);
   return *this;

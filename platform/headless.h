@@ -71,6 +71,10 @@ class HeadlessBackend : public Backend {
   // --- observation
   int beeps() const { return beeps_; }
   int boxSteps() const { return boxSteps_; }
+  // The screens on show before calls that can wait on a file or a device:
+  // one entry each time such a call came after the screen had changed.
+  const std::vector<Screen>& shownBeforeBlocking() const { return shownBeforeBlocking_; }
+  int blockingCalls() const { return blockingCalls_; }
   void SetColor(bool color) { color_ = color; }
 
   // --- Backend
@@ -80,6 +84,7 @@ class HeadlessBackend : public Backend {
   void Beep() override { ++beeps_; }
   bool IsColor() const override { return color_; }
   void PaceBoxStep(Console&) override { ++boxSteps_; }
+  void BeforeBlockingCall(Console& console) override;
 
  private:
   struct Triggered {
@@ -98,6 +103,8 @@ class HeadlessBackend : public Backend {
   bool mouseOnlyPending_ = false;
   int beeps_ = 0;
   int boxSteps_ = 0;
+  int blockingCalls_ = 0;
+  std::vector<Screen> shownBeforeBlocking_;
 };
 
 }  // namespace tav

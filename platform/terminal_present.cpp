@@ -1,5 +1,6 @@
 #include "platform/terminal_present.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -198,6 +199,14 @@ std::string Presenter::Update(const Screen& screen, int cursorRow, int cursorCol
       termCol_ = c;
     }
     if (cursorShown_ != true) out += caps_.showCursor;
+  } else if (caps_.hideCursor.empty()) {
+    // A cursor that cannot be hidden waits in the bottom-right corner,
+    // where it marks no field.
+    if (termRow_ != Screen::kRows - 1 || termCol_ != Screen::kCols - 1) {
+      out += caps_.moveTo(Screen::kRows - 1, Screen::kCols - 1);
+      termRow_ = Screen::kRows - 1;
+      termCol_ = Screen::kCols - 1;
+    }
   } else if (cursorShown_ != false) {
     out += caps_.hideCursor;
   }
@@ -205,12 +214,14 @@ std::string Presenter::Update(const Screen& screen, int cursorRow, int cursorCol
   return out;
 }
 
-std::string Presenter::RowsForShell(const Screen& screen) const {
+std::string Presenter::RowsForShell(const Screen& screen, int cursorRow) const {
   auto visible = [](std::uint8_t ch) { return ch != ' ' && ch != 0 && ch != 255; };
-  int lastRow = 0;
+  // Empty rows above the cursor are part of the report: the cursor is left
+  // where the program left it.
+  int lastRow = std::min(cursorRow, Screen::kRows + 1) - 1;
   for (int r = 1; r <= Screen::kRows; ++r) {
     for (int c = 1; c <= Screen::kCols; ++c) {
-      if (visible(screen.at(r, c).ch) || IsBlock(screen.at(r, c).ch)) lastRow = r;
+      if (visible(screen.at(r, c).ch) || IsBlock(screen.at(r, c).ch)) lastRow = std::max(lastRow, r);
     }
   }
   std::string out;

@@ -55,11 +55,12 @@ class Presenter {
   // would scroll when it is).
   void SetSkipLastCell(bool skip) { skipLastCell_ = skip; }
 
-  // The screen's rows up to the last one that holds a visible character, in
-  // their colours, each ended by a line end: for the normal screen after the
-  // program has left the alternate one. Grey on black is shown in the
-  // terminal's own colours, and blanks in them at a row's end are left out.
-  std::string RowsForShell(const Screen& screen) const;
+  // The screen's rows up to the last one that holds a visible character or
+  // lies above `cursorRow`, in their colours, each ended by a line end: for
+  // the normal screen after the program has left the alternate one. Grey on
+  // black is shown in the terminal's own colours, and blanks in them at a
+  // row's end are left out.
+  std::string RowsForShell(const Screen& screen, int cursorRow) const;
 
  private:
   struct Glyph {

@@ -138,6 +138,24 @@ TEST(Presenter, CursorPlacedShownAndHidden) {
   EXPECT_EQ(p.Update(s, 2, 2, false), "");
 }
 
+// A terminal without a way to hide the cursor (a VT100): the cursor waits
+// in the bottom-right corner whenever the program hides it, and comes back
+// there after every update.
+TEST(Presenter, CursorThatCannotBeHiddenIsParkedBottomRight) {
+  TermCaps caps = AnsiCaps(16, true);
+  caps.hideCursor.clear();
+  caps.showCursor.clear();
+  Presenter p(caps);
+  Screen s = Filled({' ', 0x07});
+  const std::string first = p.Update(s, 22, 80, false);
+  EXPECT_EQ(first.substr(first.size() - 8), "\x1b[25;80H");
+  EXPECT_EQ(p.Update(s, 10, 5, false), "") << "already parked";
+  s.Put(10, 30, {'x', 0x07});
+  EXPECT_EQ(p.Update(s, 10, 5, false), "\x1b[10;30Hx\x1b[25;80H");
+  EXPECT_EQ(p.Update(s, 18, 23, true), "\x1b[18;23H") << "a visible cursor goes where it is";
+  EXPECT_EQ(p.Update(s, 18, 23, false), "\x1b[25;80H");
+}
+
 TEST(Presenter, BottomRightCellSkippedWhereItWouldScroll) {
   Presenter p(AnsiCaps(16, true));
   p.SetSkipLastCell(true);
@@ -159,7 +177,7 @@ TEST(Presenter, RowsForShellUpToTheLastNonBlankRow) {
   put(3, 1, "Configuration ", 0x07);
   put(3, 15, "not ", 0x8F);
   put(3, 19, "saved", 0x07);
-  EXPECT_EQ(p.RowsForShell(s),
+  EXPECT_EQ(p.RowsForShell(s, 1),
             kReset + "TavCfg" + kReset + "\r\n" + kReset + "\r\n" + kReset + "Configuration " +
                 kReset + "\x1b[5m\x1b[97m\x1b[40mnot " + kReset + "saved" + kReset + "\r\n");
 
@@ -167,11 +185,40 @@ TEST(Presenter, RowsForShellUpToTheLastNonBlankRow) {
   // the last visible character are not printed.
   Screen c = Filled({' ', 0x3F});
   c.Put(2, 1, {'x', 0x3F});
-  const std::string out = p.RowsForShell(c);
+  const std::string out = p.RowsForShell(c, 1);
   std::size_t lines = 0;
   for (std::size_t i = out.find("\r\n"); i != std::string::npos; i = out.find("\r\n", i + 1)) ++lines;
   EXPECT_EQ(lines, 2u);
   EXPECT_NE(out.find("x" + std::string(79, ' ')), std::string::npos);
+}
+
+// The exit reports end with empty rows before the cursor: each is printed,
+// so that the prompt comes where the cursor was left.
+TEST(Presenter, RowsForShellKeepTheEmptyRowsAboveTheCursor) {
+  struct Case {
+    const char* name;
+    int lastTextRow, cursorRow;
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {"saved: text on row 5, cursor on row 7", 5, 7, 6},
+      {"not saved without a reason: cursor on row 6", 5, 6, 5},
+      {"cursor on the text's row: nothing after it", 5, 5, 5},
+      {"cursor at the top: the text decides", 5, 1, 5},
+      {"cursor on row 25: every row", 5, 25, 24},
+  };
+  Presenter p(AnsiCaps(16, true));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen s = Filled({' ', 0x07});
+    s.Put(1, 1, {'T', 0x07});
+    s.Put(c.lastTextRow, 1, {'Y', 0x07});
+    const std::string out = p.RowsForShell(s, c.cursorRow);
+    std::size_t lines = 0;
+    for (std::size_t i = out.find("\r\n"); i != std::string::npos; i = out.find("\r\n", i + 1)) ++lines;
+    EXPECT_EQ(lines, c.lines) << out;
+    EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
+  }
 }
 
 TEST(Presenter, TooSmallMessageSaysBothSizes) {
