@@ -5,6 +5,7 @@ namespace tav {
 void HeadlessBackend::BeforeBlockingCall(Console& console) {
   ++blockingCalls_;
   if (console.presentHeld()) return;
+  if (onBlocking_) onBlocking_(console);
   const Screen& screen = console.screen();
   if (shownBeforeBlocking_.empty() || shownBeforeBlocking_.back().version() != screen.version())
     shownBeforeBlocking_.push_back(screen);

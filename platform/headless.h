@@ -75,6 +75,8 @@ class HeadlessBackend : public Backend {
   // one entry each time such a call came after the screen had changed.
   const std::vector<Screen>& shownBeforeBlocking() const { return shownBeforeBlocking_; }
   int blockingCalls() const { return blockingCalls_; }
+  // Runs `observe` at every call that can wait, before the call.
+  void OnBlockingCall(std::function<void(const Console&)> observe) { onBlocking_ = std::move(observe); }
   void SetColor(bool color) { color_ = color; }
 
   // --- Backend
@@ -105,6 +107,7 @@ class HeadlessBackend : public Backend {
   int boxSteps_ = 0;
   int blockingCalls_ = 0;
   std::vector<Screen> shownBeforeBlocking_;
+  std::function<void(const Console&)> onBlocking_;
 };
 
 }  // namespace tav

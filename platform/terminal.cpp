@@ -89,7 +89,9 @@ void TerminalBackend::Enter(Console& console) {
   TakeTerminal();
   console.mouse().Install(mouseButtons_);
   GrowIfSmall();
-  CheckSize(console);
+  // The program clears and draws its screen at once: the blank screen of
+  // the console before it is not worth sending.
+  CheckSize(console, false);
 }
 
 void TerminalBackend::TakeTerminal() {
@@ -226,7 +228,7 @@ void TerminalBackend::Suspend(Console& console) {
   CheckSize(console);
 }
 
-void TerminalBackend::CheckSize(Console& console) {
+void TerminalBackend::CheckSize(Console& console, bool present) {
   winsize ws{};
   if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     rows_ = ws.ws_row;
@@ -241,7 +243,7 @@ void TerminalBackend::CheckSize(Console& console) {
   shownVersion_ = ~std::uint64_t{0};
   tooSmall_ = rows_ < Screen::kRows || cols_ < Screen::kCols;
   if (!tooSmall_) {
-    Present(console, true);
+    if (present) Present(console, true);
     return;
   }
   const TermCaps& c = info_.caps;

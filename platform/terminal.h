@@ -82,8 +82,9 @@ class TerminalBackend : public Backend {
   // Signals noted since the last look: an ending one ends the program here.
   void HandleSignals(Console& console);
   void Suspend(Console& console);
-  // Reads the terminal's size and shows the form or the too-small message.
-  void CheckSize(Console& console);
+  // Reads the terminal's size and shows the form (unless `present` is
+  // false: it comes at the next presenting) or the too-small message.
+  void CheckSize(Console& console, bool present = true);
   // Asks a terminal smaller than 80x25 to grow and waits briefly for it.
   void GrowIfSmall();
   // Brings the terminal up to date. `wait`: the frame must be on the

@@ -34,6 +34,9 @@ struct TermCaps {
   // terminfo's acsc: pairs of (VT100 line-drawing character, the terminal's character).
   std::string acsPairs;
   std::string showCursor, hideCursor, clear;
+  // terminfo's rep: `count` times the ASCII character `ch`, sent once (as
+  // ncurses does where the description has it); empty where it has none.
+  std::function<std::string(char ch, int count)> repeat;
 };
 
 // ANSI colour caps for tests and for terminals without a description.
@@ -72,6 +75,12 @@ class Presenter {
   std::string AttrString(std::uint8_t attr, bool reverse, bool shellDefault) const;
   // Appends what switches to the cell's attribute and character set, then the character.
   void PutCell(std::string& out, Cell cell, bool shellDefault, int& currentKey, bool& acsOn) const;
+  // Appends what switches the terminal to the attribute of `cell`'s glyph.
+  void SwitchAttr(std::string& out, Cell cell, bool shellDefault, int& currentKey, bool& acsOn) const;
+  // How many cells from (row, col) on (counted from 0), all equal to the
+  // one there, go out as one repeated character (0 when they cannot or
+  // that costs more).
+  int RepeatableRun(const Screen& screen, int row, int col) const;
 
   TermCaps caps_;
   std::array<Glyph, 256> glyphs_;

@@ -17,8 +17,15 @@ Screen Filled(Cell cell) {
   return s;
 }
 
+// ANSI caps without the repeat: every cell goes out as itself.
+TermCaps CellByCell(int colors, bool utf8) {
+  TermCaps caps = AnsiCaps(colors, utf8);
+  caps.repeat = nullptr;
+  return caps;
+}
+
 TEST(Presenter, FirstUpdateClearsAndSendsEveryCell) {
-  Presenter p(AnsiCaps(16, true));
+  Presenter p(CellByCell(16, true));
   const std::string out = p.Update(Filled({'x', 0x1F}), 1, 1, false);
   EXPECT_EQ(out.find(kReset + "\x1b[H\x1b[2J"), 0u);
   std::size_t xs = 0;
@@ -51,13 +58,52 @@ TEST(Presenter, SendsOnlyTheCellsThatChanged) {
 }
 
 TEST(Presenter, InvalidateRepaintsEverything) {
-  Presenter p(AnsiCaps(16, true));
+  Presenter p(CellByCell(16, true));
   Screen s = Filled({'q', 0x07});
   p.Update(s, 1, 1, false);
   p.Invalidate();
   const std::string out = p.Update(s, 1, 1, false);
   EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
   EXPECT_GE(out.size(), 2000u);
+}
+
+// Runs of one ASCII character in one attribute go out as the character and
+// a repeat count, where the terminal has one; everything else cell by cell.
+TEST(Presenter, LongRunsOfOneCharacterAreRepeated) {
+  struct Case {
+    const char* name;
+    std::uint8_t ch;
+    int col, length;
+    bool skipLastCell, hasRepeat;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"eight blanks", ' ', 10, 8, false, true, "\x1b[5;10H \x1b[7b"},
+      {"seven blanks: cheaper as they are", ' ', 10, 7, false, true, "\x1b[5;10H       "},
+      {"a letter", 'x', 1, 10, false, true, "\x1b[5;1Hx\x1b[9b"},
+      {"no repeat on this terminal", '=', 1, 9, false, false, "\x1b[5;1H========="},
+      {"not ASCII", 205, 1, 9, false, true, "\x1b[5;1H═════════"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Presenter p(c.hasRepeat ? AnsiCaps(16, true) : CellByCell(16, true));
+    Screen s = Filled({'.', 0x07});
+    p.Update(s, 1, 1, false);
+    for (int i = 0; i < c.length; ++i) s.Put(5, c.col + i, {c.ch, 0x07});
+    EXPECT_EQ(p.Update(s, 1, 1, false), c.want);
+  }
+
+  // The run that ends the last row stops short of a cell that is skipped,
+  // and the cursor is not taken to be anywhere after a run to the row's end.
+  Presenter p(AnsiCaps(16, true));
+  p.SetSkipLastCell(true);
+  Screen s = Filled({'.', 0x07});
+  p.Update(s, 1, 1, false);
+  for (int col = 61; col <= 80; ++col) {
+    s.Put(24, col, {' ', 0x07});
+    s.Put(25, col, {' ', 0x07});
+  }
+  EXPECT_EQ(p.Update(s, 1, 1, false), "\x1b[24;61H \x1b[19b\x1b[25;61H \x1b[18b");
 }
 
 struct ColourCase {
