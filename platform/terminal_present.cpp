@@ -241,6 +241,10 @@ int Presenter::RepeatableRun(const Screen& screen, int row, int col) const {
   const int last = skipLastCell_ && row == Screen::kRows - 1 ? Screen::kCols - 1 : Screen::kCols;
   int end = col + 1;
   while (end < last && screen.at(row + 1, end + 1) == cell) ++end;
+  // Some emulators (libvterm) take a repeat that ends next to the last
+  // column as having reached it, and wrap the next character: such a run
+  // leaves its last cell to be sent by itself.
+  if (end == Screen::kCols - 1) --end;
   // Shorter runs cost less sent cell by cell.
   constexpr int kShortestRun = 8;
   return end - col >= kShortestRun ? end - col : 0;
