@@ -83,6 +83,8 @@ TEST(Presenter, LongRunsOfOneCharacterAreRepeated) {
       {"a letter", 'x', 1, 10, false, true, "\x1b[5;1Hx\x1b[9b"},
       {"no repeat on this terminal", '=', 1, 9, false, false, "\x1b[5;1H========="},
       {"not ASCII", 205, 1, 9, false, true, "\x1b[5;1H═════════"},
+      // Some emulators wrap after a repeat that ends next to the last column.
+      {"up to column 79: its last cell by itself", '-', 60, 20, false, true, "\x1b[5;60H-\x1b[18b-"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,8 +95,9 @@ TEST(Presenter, LongRunsOfOneCharacterAreRepeated) {
     EXPECT_EQ(p.Update(s, 1, 1, false), c.want);
   }
 
-  // The run that ends the last row stops short of a cell that is skipped,
-  // and the cursor is not taken to be anywhere after a run to the row's end.
+  // The run that ends the last row stops short of a cell that is skipped
+  // (and of the cell before it), and the cursor is not taken to be anywhere
+  // after a run to the row's end.
   Presenter p(AnsiCaps(16, true));
   p.SetSkipLastCell(true);
   Screen s = Filled({'.', 0x07});
@@ -103,7 +106,7 @@ TEST(Presenter, LongRunsOfOneCharacterAreRepeated) {
     s.Put(24, col, {' ', 0x07});
     s.Put(25, col, {' ', 0x07});
   }
-  EXPECT_EQ(p.Update(s, 1, 1, false), "\x1b[24;61H \x1b[19b\x1b[25;61H \x1b[18b");
+  EXPECT_EQ(p.Update(s, 1, 1, false), "\x1b[24;61H \x1b[19b\x1b[25;61H \x1b[17b ");
 }
 
 struct ColourCase {
