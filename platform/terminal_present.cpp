@@ -187,7 +187,7 @@ std::string Presenter::Update(const Screen& screen, int cursorRow, int cursorCol
       const Cell cell = screen.at(r + 1, c + 1);
       Cell& shown = shown_[r * Screen::kCols + c];
       if (!full && shown == cell) continue;
-      if (const int run = RepeatableRun(screen, r, c); run > 0) {
+      if (const int run = RepeatableRun(screen, r, c, full); run > 0) {
         if (termRow_ != r || termCol_ != c) out += caps_.moveTo(r, c);
         SwitchAttr(out, cell, false, attrKey_, acsOn_);
         if (acsOn_) {
@@ -234,13 +234,17 @@ std::string Presenter::Update(const Screen& screen, int cursorRow, int cursorCol
   return out;
 }
 
-int Presenter::RepeatableRun(const Screen& screen, int row, int col) const {
+int Presenter::RepeatableRun(const Screen& screen, int row, int col, bool full) const {
   // Printable ASCII only: the character is sent as itself.
   const Cell cell = screen.at(row + 1, col + 1);
   if (!caps_.repeat || cell.ch < 32 || cell.ch > 126 || glyphs_[cell.ch].acs) return 0;
   const int last = skipLastCell_ && row == Screen::kRows - 1 ? Screen::kCols - 1 : Screen::kCols;
+  // Only cells that changed: the terminal shows the others already.
+  auto joins = [&](int c) {
+    return screen.at(row + 1, c + 1) == cell && (full || shown_[row * Screen::kCols + c] != cell);
+  };
   int end = col + 1;
-  while (end < last && screen.at(row + 1, end + 1) == cell) ++end;
+  while (end < last && joins(end)) ++end;
   // Some emulators (libvterm) take a repeat that ends next to the last
   // column as having reached it, and wrap the next character: such a run
   // leaves its last cell to be sent by itself.

@@ -78,9 +78,9 @@ class Presenter {
   // Appends what switches the terminal to the attribute of `cell`'s glyph.
   void SwitchAttr(std::string& out, Cell cell, bool shellDefault, int& currentKey, bool& acsOn) const;
   // How many cells from (row, col) on (counted from 0), all equal to the
-  // one there, go out as one repeated character (0 when they cannot or
-  // that costs more).
-  int RepeatableRun(const Screen& screen, int row, int col) const;
+  // one there and all changed (every cell is, in a `full` repaint), go out
+  // as one repeated character (0 when they cannot or that costs more).
+  int RepeatableRun(const Screen& screen, int row, int col, bool full) const;
 
   TermCaps caps_;
   std::array<Glyph, 256> glyphs_;

@@ -95,6 +95,16 @@ TEST(Presenter, LongRunsOfOneCharacterAreRepeated) {
     EXPECT_EQ(p.Update(s, 1, 1, false), c.want);
   }
 
+  {
+    // A run stops at the first cell the terminal already shows.
+    Presenter q(AnsiCaps(16, true));
+    Screen t = Filled({'.', 0x07});
+    for (int col = 11; col <= 40; ++col) t.Put(3, col, {' ', 0x07});
+    q.Update(t, 1, 1, false);
+    for (int col = 1; col <= 10; ++col) t.Put(3, col, {' ', 0x07});
+    EXPECT_EQ(q.Update(t, 1, 1, false), "\x1b[3;1H \x1b[9b");
+  }
+
   // The run that ends the last row stops short of a cell that is skipped
   // (and of the cell before it), and the cursor is not taken to be anywhere
   // after a run to the row's end.
