@@ -3,10 +3,11 @@
 #include <array>
 #include <string_view>
 
-#include "config/count_taglines.h"
+#include "config/config_codes.h"
 #include "config/replace_file.h"
-#include "fields/form_text.h"
-#include "platform/console.h"
+#include "form/choices.h"
+#include "form/form_text.h"
+#include "platform/blocking.h"
 #include "platform/dosfs.h"
 
 namespace tav {
@@ -20,18 +21,13 @@ char Code(const std::array<unsigned char, N>& codes, int choice) {
   return static_cast<char>(codes[inRange ? static_cast<std::size_t>(choice - 1) : 0]);
 }
 
-constexpr std::array<unsigned char, 3> kMonitorCodes{0xC0, 0xC1, 0xC2};
-constexpr std::array<unsigned char, 6> kReaderCodes{0xC6, 0xC3, 0xC7, 0xC4, 0xC5, 0xBE};
-constexpr std::array<unsigned char, 2> kTearlineCodes{0xC8, 0xC9};
-constexpr std::array<unsigned char, 4> kStyleCodes{0xCB, 0xCE, 0xCA, 0xCD};
-constexpr int kStyleNone = 4;
-constexpr std::string_view kLineEnd = "\r\n";
+using cfgcode::kLineEnd;
 
 // The tagline file name that line 2 names.
 std::string TaglineFileNameWritten(const FormState& f) {
-  if (f.styleChoice == kStyleNone) return {};
+  if (f.styleChoice == style::kNone) return {};
   // The fixed names are upper case already; only the typed Other name changes.
-  return f.taglineFileChoice == 2 ? UpperCased(f.otherTaglineFile) : ChosenTaglineFileName(f);
+  return f.taglineFileChoice == taglinefile::kOther ? UpperCased(f.otherTaglineFile) : ChosenTaglineFileName(f);
 }
 
 }  // namespace
@@ -42,15 +38,16 @@ std::string ConfigFileContent(const FormState& f) {
   prefix = UpperCased(prefix);
 
   std::string out;
-  out += static_cast<char>(f.colorScreen == 1 ? 0xA9 : 0xAA);
-  out += Code(kMonitorCodes, f.monitorChoice);
-  out += Code(kReaderCodes, f.readerChoice);
-  out += Code(kTearlineCodes, f.tearlineChoice);
-  out += Code(kStyleCodes, f.styleChoice);
+  out += static_cast<char>(f.colorScreen == 1 ? cfgcode::kColorScreen : cfgcode::kMonoScreen);
+  out += Code(cfgcode::kMonitor, f.monitorChoice);
+  out += Code(cfgcode::kReader, f.readerChoice);
+  out += Code(cfgcode::kTearline, f.tearlineChoice);
+  out += Code(cfgcode::kStyle, f.styleChoice);
   out += kLineEnd;
   out += prefix + "\\" + TaglineFileNameWritten(f);
   out += kLineEnd;
-  out += prefix + "\\TAV.TXT";
+  out += prefix;
+  out += cfgcode::kSignatureFile;
   out += kLineEnd;
   out += UpperCased(f.workDir);
   out += kLineEnd;

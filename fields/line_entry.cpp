@@ -8,14 +8,16 @@
 #include "fields/fields.h"
 #include "fields/scheme.h"
 #include "fields/trap_hold.h"
+#include "form/form_text.h"
+#include "form/traps.h"
 
 namespace tav {
 namespace {
 
-constexpr int kFirstTrap = 11;
-constexpr int kLastTrap = 19;
+constexpr int kFirstTrap = trap::kFirst;
+constexpr int kLastTrap = trap::kLast;
 
-// Disables traps 11..19 for its lifetime and enables them again, in
+// Disables the program's traps for its lifetime and enables them again, in
 // ascending order, however the entry ends (the program may end while it
 // waits). Inside a field routine that holds the traps they come back when
 // that routine ends.
@@ -35,8 +37,9 @@ class TrapsOff {
   TrapsOff& operator=(const TrapsOff&) = delete;
 };
 
-constexpr std::string_view kAlwaysRefused = "*|;/<>,";
-constexpr std::string_view kRefusedAfterTab = "?\"= +";
+// The refused characters, in the two groups that Tab stands between.
+constexpr std::string_view kAlwaysRefused = kTypedTextRefused.substr(0, 7);
+constexpr std::string_view kRefusedAfterTab = kTypedTextRefused.substr(7);
 
 constexpr unsigned char kBackspace = 8;
 constexpr unsigned char kTab = 9;

@@ -96,6 +96,7 @@ void Console::RunTraps() {
     if (it == keys_.end()) return;
     Trap& trap = traps_[TrapOf(*it)];
     keys_.erase(it);
+    KeyTaken();
     // The trap's own key is held while its routine runs, even when the
     // routine leaves by an exception (the program's end, the error trap).
     struct Running {
@@ -123,7 +124,15 @@ std::optional<PcKey> Console::TakeKey() {
   if (it == keys_.end()) return std::nullopt;
   PcKey key = *it;
   keys_.erase(it);
+  KeyTaken();
   return key;
+}
+
+void Console::KeyTaken() {
+  if (!beforeNextKey_) return;
+  auto once = std::move(beforeNextKey_);
+  beforeNextKey_ = nullptr;
+  once();
 }
 
 std::string Console::PollKey() {

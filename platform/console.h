@@ -10,8 +10,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/backend.h"
+#include "platform/blocking.h"
 #include "platform/keys.h"
 #include "platform/mouse.h"
 #include "platform/screen.h"
@@ -57,6 +59,9 @@ class Console {
   std::string WaitKey();
   // The program has nothing to do: wait for input (or a short timeout).
   void IdleWait(int timeoutMs = 250);
+  // Runs `once` when the next key is taken from the queue, by a trap or by
+  // the poll or the wait, before anything acts on that key.
+  void BeforeNextKey(std::function<void()> once) { beforeNextKey_ = std::move(once); }
 
   // --- traps
   // Keys 15..25: a key given by its shift flags and scan code.
@@ -101,6 +106,7 @@ class Console {
   bool HasUntrappedKey() const;
   void RunTraps();
   std::optional<PcKey> TakeKey();
+  void KeyTaken();
 
   Backend& backend_;
   Screen screen_;
@@ -112,6 +118,7 @@ class Console {
   std::deque<PcKey> keys_;
   std::array<Trap, kLastTrap + 1> traps_{};
   long dispatches_ = 0;
+  std::function<void()> beforeNextKey_;
   int presentHolds_ = 0;
 };
 
@@ -130,12 +137,6 @@ class PresentHold {
 // The console of the running program. Routines take no arguments, as the
 // program's design has it, so they reach the console through this.
 Console& Con();
-// Called by the file and device routines before each call that can wait
-// (open, read, write, fsync, rename, a date query or stamp): the current
-// console, if one is installed, is brought on show first, so that the user
-// sees what the program is doing while it waits. Never prints itself.
-void BeforeBlockingCall();
-
 // Installs `console` as the current one for the lifetime of the scope.
 class ConsoleScope {
  public:

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "fields_support.h"
+#include "form/traps.h"
 #include "platform/keys.h"
 
 namespace tav::test {
@@ -116,7 +117,7 @@ TEST_P(LineEntryKeys, StoredRefusedOrEnds) {
   EXPECT_EQ(f.focusRow, 14);
   EXPECT_EQ(f.stepBack + f.stepForward, 0);
   EXPECT_EQ(saves, 0);
-  for (int k = 11; k <= 19; ++k) EXPECT_TRUE(form.con().TrapEnabled(k)) << k;
+  for (int k = trap::kFirst; k <= trap::kLast; ++k) EXPECT_TRUE(form.con().TrapEnabled(k)) << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LineEntryKeys,
@@ -126,6 +127,25 @@ INSTANTIATE_TEST_SUITE_P(Table, LineEntryKeys,
                                   kUses[static_cast<std::size_t>(std::get<1>(p.param))].name;
                          });
 
+// The rule that the TAV.CFG reader checks texts by is the entry's own: every
+// character byte is stored exactly when TypedTextTakes says so.
+TEST(LineEntry, StoresExactlyWhatTypedTextTakes) {
+  for (std::size_t u = 0; u < kUses.size(); ++u) {
+    const Use& use = kUses[u];
+    const bool otherFileName = use.settings == &kOtherFileSettings;
+    for (int ch = 0; ch <= 255; ++ch) {
+      FormPc form;
+      std::string& value = Form().*use.value;
+      value.clear();
+      form.script().Key(Ch(ch)).Char('x').Char('\r');
+      LineEntry(value, *use.settings);
+      const bool stored = value == std::string(1, static_cast<char>(ch)) + "x";
+      EXPECT_EQ(stored, TypedTextTakes(static_cast<unsigned char>(ch), otherFileName))
+          << use.name << ", byte " << ch;
+    }
+  }
+}
+
 // The traps are off from the first output of the entry, and on again after
 // it, also when the entry is left by an exception while it waits.
 TEST(LineEntry, TrapsOffWhileReadingAndOnAgainAfterAnException) {
@@ -134,12 +154,12 @@ TEST(LineEntry, TrapsOffWhileReadingAndOnAgainAfterAnException) {
   std::map<int, bool> during;
   form.script().When(
       [&during](const Console& c) {
-        for (int k = 11; k <= 19; ++k) during[k] = c.TrapEnabled(k);
+        for (int k = trap::kFirst; k <= trap::kLast; ++k) during[k] = c.TrapEnabled(k);
         return true;
       },
       {});
   EXPECT_THROW(LineEntry(Form().workDir, kWorkDirSettings), InputExhausted);
-  for (int k = 11; k <= 19; ++k) {
+  for (int k = trap::kFirst; k <= trap::kLast; ++k) {
     EXPECT_FALSE(during[k]) << k;
     EXPECT_TRUE(form.con().TrapEnabled(k)) << k;
   }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "config/save.h"
+#include "app/save_and_quit.h"
 #include "platform/machine.h"
 #include "save_test_helpers.h"
 #include "support/harness.h"

@@ -122,7 +122,8 @@ void ProgramRun::Start(const std::string& beforeStart) {
   const std::string program = "echo $$ > " + Quote((out_ / "pid.new").string()) + " && mv " +
                               Quote((out_ / "pid.new").string()) + " " +
                               Quote((out_ / "pid").string()) +
-                              " && exec env LC_ALL=C.UTF-8 TERM=" + Quote(term_) + " " + Quote(TAVCFG_BIN);
+                              " && exec env LC_ALL=C.UTF-8 TERM=" + Quote(term_) + " " + Quote(TAVCFG_BIN) +
+                              (arguments_.empty() ? "" : " " + arguments_);
   std::string script = "OUT=" + out + "; DIR=" + dir + "; export DIR\n";
   script += "fail() { echo \"$1\" > \"$OUT/setup-failed\"; exec sleep 600; }\n";
   if (!tmpfsOptions_.empty()) {

@@ -54,6 +54,9 @@ class ProgramRun {
     term_ = term;
     wrapper_ = wrapper;
   }
+  // Words added to the program's command line (shell syntax; $DIR names
+  // the program's directory); none by default.
+  void Arguments(const std::string& words) { arguments_ = words; }
 
   // Starts the program. `beforeStart` runs in its directory first (with
   // $DIR naming it and $OUT the directory of the reports); a non-zero
@@ -88,6 +91,7 @@ class ProgramRun {
   std::string tmpfsOptions_;
   std::string term_ = "xterm-256color";
   std::string wrapper_;
+  std::string arguments_;
   std::unique_ptr<Tmux> tmux_;
   int pid_ = 0;
 };
