@@ -23,6 +23,11 @@
 #include "platform/terminal_caps.h"
 #include "platform/terminal_present.h"
 
+// Each terminal description that ncurses loads stays allocated for the
+// life of the process, by ncurses' design; loading several is no leak of
+// the program's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libtinfo.so\n"; }
+
 namespace tav {
 namespace {
 
