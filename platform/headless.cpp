@@ -7,8 +7,11 @@ void HeadlessBackend::BeforeBlockingCall(Console& console) {
   if (console.presentHeld()) return;
   if (onBlocking_) onBlocking_(console);
   const Screen& screen = console.screen();
-  if (shownBeforeBlocking_.empty() || shownBeforeBlocking_.back().version() != screen.version())
-    shownBeforeBlocking_.push_back(screen);
+  if (!anyShownBeforeBlocking_ || shownBeforeBlocking_.version() != screen.version()) {
+    ++changedBeforeBlocking_;
+    shownBeforeBlocking_ = screen;
+    anyShownBeforeBlocking_ = true;
+  }
 }
 
 HeadlessBackend& HeadlessBackend::Text(std::string_view text) {

@@ -71,10 +71,12 @@ class HeadlessBackend : public Backend {
   // --- observation
   int beeps() const { return beeps_; }
   int boxSteps() const { return boxSteps_; }
-  // The screens on show before calls that can wait on a file or a device:
-  // one entry each time such a call came after the screen had changed.
-  const std::vector<Screen>& shownBeforeBlocking() const { return shownBeforeBlocking_; }
+  // Calls that can wait on a file or a device: how many came, how many of
+  // them found a screen changed since the one before, and the last screen
+  // on show before one.
   int blockingCalls() const { return blockingCalls_; }
+  int changedBeforeBlocking() const { return changedBeforeBlocking_; }
+  const Screen& shownBeforeBlocking() const { return shownBeforeBlocking_; }
   // Runs `observe` at every call that can wait, before the call.
   void OnBlockingCall(std::function<void(const Console&)> observe) { onBlocking_ = std::move(observe); }
   void SetColor(bool color) { color_ = color; }
@@ -106,7 +108,9 @@ class HeadlessBackend : public Backend {
   int beeps_ = 0;
   int boxSteps_ = 0;
   int blockingCalls_ = 0;
-  std::vector<Screen> shownBeforeBlocking_;
+  int changedBeforeBlocking_ = 0;
+  Screen shownBeforeBlocking_;
+  bool anyShownBeforeBlocking_ = false;
   std::function<void(const Console&)> onBlocking_;
 };
 

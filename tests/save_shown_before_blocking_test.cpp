@@ -83,12 +83,14 @@ TEST(SaveShownBeforeBlocking, AHeldDrawingIsNotShownBeforeAFileCall) {
     PresentHold hold(pc.console);
     pc.console.Print("half drawn", false);
     FileExists("NOFILE", exists);
-    EXPECT_TRUE(pc.backend.shownBeforeBlocking().empty());
+    EXPECT_EQ(pc.backend.changedBeforeBlocking(), 0);
   }
   pc.console.Print(", done", false);
   FileExists("NOFILE", exists);
-  ASSERT_EQ(pc.backend.shownBeforeBlocking().size(), 1u);
-  EXPECT_EQ(Trimmed(pc.backend.shownBeforeBlocking()[0].RowText(1)), "half drawn, done");
+  FileExists("NOFILE", exists);
+  EXPECT_EQ(pc.backend.blockingCalls(), 3);
+  EXPECT_EQ(pc.backend.changedBeforeBlocking(), 1);
+  EXPECT_EQ(Trimmed(pc.backend.shownBeforeBlocking().RowText(1)), "half drawn, done");
 }
 
 }  // namespace
