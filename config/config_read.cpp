@@ -18,6 +18,7 @@
 #include "config/config_codes.h"
 #include "form/choices.h"
 #include "form/form_text.h"
+#include "platform/blocking.h"
 #include "platform/regular_file.h"
 
 namespace tav {
@@ -211,6 +212,7 @@ ConfigReadResult ReadConfigBytes(std::string_view bytes) {
 namespace tav {
 
 ConfigFileRead ReadConfigFile(const std::string& hostPath) {
+  BeforeBlockingCall();
   ConfigFileRead out;
   // Only a regular file is read: a FIFO of that name must not hang the
   // start-up, nor a device be opened.

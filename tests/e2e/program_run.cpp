@@ -138,7 +138,7 @@ void ProgramRun::Start(const std::string& beforeStart) {
                               Quote((out_ / "pid.new").string()) + " " +
                               Quote((out_ / "pid").string()) +
                               " && " + (launchShell_.empty() ? "" : "{ " + launchShell_ + "; } && ") +
-                              "exec " + launcher_ + " env LC_ALL=C.UTF-8 TERM=xterm-256color " +
+                              "exec " + launcher_ + " env LC_ALL=C.UTF-8 TERM=" + Quote(term_) + " " +
                               Quote(TAVCFG_BIN) + (arguments_.empty() ? "" : " " + arguments_);
   std::string script = "OUT=" + out + "; DIR=" + dir + "; export DIR\n";
   script += "fail() { echo \"$1\" > \"$OUT/setup-failed\"; exec sleep 600; }\n";
@@ -151,16 +151,20 @@ void ProgramRun::Start(const std::string& beforeStart) {
   }
   if (!beforeStart.empty()) script += "{ " + beforeStart + "\n} || fail " + Quote(beforeStart) + "\n";
   script += "ls -A > \"$OUT/listing.before\"\n";
-  script += kStatTavCfg + " > \"$OUT/stat.before\"\n";
-  script += "stty -g > \"$OUT/stty.before\"\n";
-  script += "sh -c " + Quote(program) + "\n";
-  script += "echo $? > \"$OUT/status\"\n";
-  script += "stty -g > \"$OUT/stty.after\"\n";
-  script += "ls -A > \"$OUT/listing.after\"\n";
-  script += kStatTavCfg + " > \"$OUT/stat.after\"\n";
-  script += "if [ -f TAV.CFG ]; then cp TAV.CFG \"$OUT/TAV.CFG\"; fi\n";
-  script += ": > \"$OUT/ended\"\n";
-  script += "exec sleep 600\n";
+  // The program and what it leaves behind, under the wrapper if there is one.
+  std::string run = "OUT=" + out + "\n";
+  run += kStatTavCfg + " > \"$OUT/stat.before\"\n";
+  run += "stty -g > \"$OUT/stty.before\"\n";
+  run += "sh -c " + Quote(program) + "\n";
+  run += "echo $? > \"$OUT/status\"\n";
+  run += "stty -g > \"$OUT/stty.after\"\n";
+  run += "ls -A > \"$OUT/listing.after\"\n";
+  run += kStatTavCfg + " > \"$OUT/stat.after\"\n";
+  run += "if [ -f TAV.CFG ]; then cp TAV.CFG \"$OUT/TAV.CFG\"; fi\n";
+  run += ": > \"$OUT/ended\"\n";
+  run += "exec sleep 600\n";
+  WriteBytes(out_ / "program.sh", run);
+  script += "exec " + wrapper_ + (wrapper_.empty() ? "" : " ") + "sh " + Quote((out_ / "program.sh").string()) + "\n";
 
   // Kept beside the reports, where a failed run can be read again.
   WriteBytes(out_ / "run.sh", script);

@@ -56,12 +56,20 @@ class ProgramRun {
   // program's command (setpriv, strace). Call before Start.
   void SetLauncher(const std::string& shell, const std::string& launcher = "");
 
+  // The terminal type the program is started with (xterm-256color unless
+  // set), and a command line that the rest of the run, the program and its
+  // reports, runs under (a terminal multiplexer), empty for none. Before Start.
+  void SetTerminal(const std::string& term, const std::string& wrapper = "") {
+    term_ = term;
+    wrapper_ = wrapper;
+  }
   // Words added to the program's command line (shell syntax; $DIR names
   // the program's directory); none by default.
   void Arguments(const std::string& words) { arguments_ = words; }
 
   // Starts the program. `beforeStart` runs in its directory first (with
-  // $DIR naming it); a non-zero status there is a failed set-up.
+  // $DIR naming it and $OUT the directory of the reports); a non-zero
+  // status there is a failed set-up.
   void Start(const std::string& beforeStart = "");
   Tmux& tmux() { return *tmux_; }
 
@@ -96,6 +104,8 @@ class ProgramRun {
   std::string launchShell_;
   std::string launcher_;
 
+  std::string term_ = "xterm-256color";
+  std::string wrapper_;
   std::string arguments_;
   std::unique_ptr<Tmux> tmux_;
   int pid_ = 0;
