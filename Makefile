@@ -13,7 +13,8 @@ WERROR ?= ON
 QUIET_BUILD = sh scripts/quiet-build
 
 # What building and testing need on a Debian machine.
-PACKAGES = g++ make cmake pkg-config libncurses-dev ncurses-bin libgtest-dev tmux libbenchmark-dev python3
+PACKAGES = g++ make cmake pkg-config libncurses-dev ncurses-bin libgtest-dev tmux libbenchmark-dev python3 \
+  libvterm-dev strace screen
 
 # make bench compares start-up and exit with dialog --form where it can have it.
 BENCH_PACKAGES = dialog

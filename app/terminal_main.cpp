@@ -52,7 +52,13 @@ int RunInTerminal(const char* name, std::optional<std::chrono::milliseconds> box
     std::fprintf(stderr, "%s: %s\n", name, failure.c_str());
     return 1;
   }
-  if (showScreen) terminal->PrintOnShell(console.screen());
+  if (showScreen) terminal->PrintOnShell(console.screen(), console.cursorRow());
+  if (const int sig = terminal->endSignal(); sig != 0) {
+    // Ended by a signal (after the closing screen, if the save was done):
+    // the parent learns so, as from a program without handlers.
+    terminal->EndByEndSignal();
+    return 128 + sig;
+  }
   return status;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/blocking.h"
 #include "platform/dosfs.h"
 #include "platform/errors.h"
 
@@ -33,6 +34,7 @@ std::uint64_t CountByRead(int fd, std::uint64_t offset, CountState& state, const
   std::unique_ptr<std::uint8_t, FreeBuffer> buffer(static_cast<std::uint8_t*>(std::aligned_alloc(kPage, size)));
   if (!buffer) throw DosError(doserr::kOutOfMemory, "count: buffer");
   while (!state.carry.ended) {
+    BeforeBlockingCall();  // the running count is on show while the read waits
     const ssize_t got = ::read(fd, buffer.get(), block);
     if (got < 0) {
       if (errno == EINTR) continue;

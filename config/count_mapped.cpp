@@ -12,6 +12,7 @@
 #include <atomic>
 
 #include "config/count_file.h"
+#include "platform/blocking.h"
 
 namespace tav {
 namespace {
@@ -96,6 +97,7 @@ std::uint64_t CountMapped(int fd, std::uint64_t size, CountState& state, const C
   std::uint64_t offset = 0;
   while (offset < size && !state.carry.ended) {
     const auto len = static_cast<std::size_t>(std::min<std::uint64_t>(window, size - offset));
+    BeforeBlockingCall();  // populating the window may wait on the disk
     const Mapping map(fd, offset, len);
     if (map.data == MAP_FAILED) return offset;
     const auto* bytes = static_cast<const std::uint8_t*>(map.data);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "config/count_file.h"
+#include "platform/blocking.h"
 #include "platform/dosfs.h"
 
 namespace tav {
@@ -180,6 +181,9 @@ class Workers {
 
 std::uint64_t CountThreaded(int fd, std::uint64_t size, CountState& state, const CountProgress& progress,
                             const CountPlan& plan) {
+  // The workers' reads may wait on the disk; this thread then presents at
+  // each progress call.
+  BeforeBlockingCall();
   Workers workers(fd, size, plan);
   if (!workers.started()) return CountMapped(fd, size, state, progress, plan);
   std::uint64_t offset = 0;

@@ -10,29 +10,18 @@
 
 #include "platform/console.h"
 #include "platform/dosfs.h"
+#include "platform/regular_file.h"
 
 namespace tav {
 namespace {
 
-// Opens the host path of a DOS name, as a file (never a directory); -1 with
-// errno set on failure. Critical device errors end the current step through
-// the error trap instead of becoming a result.
+// Opens the host path of a DOS name, only when it is a regular file (or a
+// link to one); -1 with errno set otherwise. Critical device errors end the
+// current step through the error trap instead of becoming a result.
 int OpenHost(const std::string& path, int flags) {
-  if (path.empty()) {
-    errno = ENOENT;
-    return -1;
-  }
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    if (IsCriticalErrno(errno)) ThrowErrno(errno, "open " + path);
-    return -1;
-  }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    errno = EISDIR;
-    return -1;
-  }
+  const int fd = OpenRegularFile(path, flags, st);
+  if (fd < 0 && IsCriticalErrno(errno)) ThrowErrno(errno, "open " + path);
   return fd;
 }
 
@@ -62,11 +51,13 @@ void ClearToEol() {
 void IsColorAdapter(Int16& result) { result = Con().backend().IsColor() ? Int16{-1} : Int16{0}; }
 
 void FileExists(const std::string& name, Int16& result) {
+  BeforeBlockingCall();
   Fd f{OpenDos(name, O_RDONLY)};
   result = f.fd >= 0 ? Int16{-1} : Int16{0};
 }
 
 void GetFileDate(const std::string& name, Int16& month, Int16& day, Int16& year) {
+  BeforeBlockingCall();
   Fd f{OpenDos(name, O_RDONLY)};
   if (f.fd < 0) {
     month = -1;
@@ -101,6 +92,7 @@ void GetFileDate(const std::string& name, Int16& month, Int16& day, Int16& year)
 
 void SetFileDateTime(const std::string& name, Int16& month, const Int16& day, const Int16& year,
                      const Int16& hour, const Int16& minute, const Int16& second) {
+  BeforeBlockingCall();
   std::string path = DosToHostPath(name);
   struct stat st;
   // The DOS read-only attribute: no write permission bit at all. Even root

@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -26,6 +27,8 @@ using namespace std::chrono_literals;
 constexpr auto kTick = 16ms;
 // How long the terminal may take to answer the request to grow to 80x25.
 constexpr int kGrowWaitMs = 300;
+// How long giving the terminal back waits for a terminal that does not read.
+constexpr int kLeaveWaitMs = 1000;
 // How long a terminal may take to answer the request that ends the mouse
 // reports on the way out (it is waited for only as long as it takes).
 constexpr auto kDrainLimit = 500ms;
@@ -61,11 +64,22 @@ TerminalBackend::TerminalBackend(int inFd, int outFd)
   std::error_code ec;
   mouseButtons_ = MouseButtonsFor(info_.name, info_.hasMouseKey,
                                   std::filesystem::exists("/dev/gpmctl", ec));
+  // Its own file description of the terminal, to be non-blocking without
+  // changing the mode of the one the shell shares; else this one, made
+  // non-blocking while the program has the terminal.
+  if (const char* tty = ttyname(outFd)) write_ = ::open(tty, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  ownWrite_ = write_ >= 0;
+  if (!ownWrite_) write_ = outFd;
 }
 
-TerminalBackend::~TerminalBackend() { Leave(); }
+TerminalBackend::~TerminalBackend() {
+  Leave();
+  if (ownWrite_) ::close(write_);
+}
 
 int TerminalBackend::endSignal() const { return termsig::EndSignal(); }
+
+void TerminalBackend::EndByEndSignal() const { termsig::TakeDefaultAction(termsig::EndSignal()); }
 
 void TerminalBackend::Enter(Console& console) {
   if (tcgetattr(in_, &saved_) != 0) throw TerminalError("cannot read the terminal's modes");
@@ -74,20 +88,29 @@ void TerminalBackend::Enter(Console& console) {
   restore_ += info_.caps.acsOff + info_.caps.reset + info_.caps.showCursor + info_.marginsOn +
               info_.keypadOff + info_.exitAltScreen;
   termsig::Install(in_, out_, saved_, restore_);
+  if (!ownWrite_) {
+    const int flags = fcntl(write_, F_GETFL);
+    if (flags >= 0) fcntl(write_, F_SETFL, flags | O_NONBLOCK);
+  }
   TakeTerminal();
   console.mouse().Install(mouseButtons_);
   GrowIfSmall();
-  CheckSize(console);
+  // The program clears and draws its screen at once: the blank screen of
+  // the console before it is not worth sending.
+  CheckSize(console, false);
 }
 
 void TerminalBackend::TakeTerminal() {
   termios raw = saved_;
   // Keys arrive one by one and unechoed; the terminal's own signal keys
-  // (Ctrl-C, Ctrl-Z) stay, and so do Ctrl-S and Ctrl-Q as plain keys.
+  // Ctrl-C and Ctrl-Z stay, and so do Ctrl-S and Ctrl-Q as plain keys. The
+  // quit character is off: Ctrl-\ is a key (byte 28), not SIGQUIT.
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  termsig::TtyStopsHeld held;
   tcsetattr(in_, TCSANOW, &raw);
   active_ = true;
   Write(info_.enterAltScreen);
@@ -101,75 +124,153 @@ void TerminalBackend::TakeTerminal() {
   shownVersion_ = ~std::uint64_t{0};
 }
 
-void TerminalBackend::ReleaseTerminal() {
+void TerminalBackend::ReleaseTerminal(bool leaving) {
   if (!active_) return;
   active_ = false;
+  termsig::TtyStopsHeld held;
   Write(restore_);
-  // With the mouse on, reports may still be on their way: the answer to a
-  // request sent after the modes went off comes behind the last of them.
-  if (mouseButtons_ > 0) Write(kDeviceAttributesRequest);
-  Flush();
-  tcdrain(out_);
-  if (mouseButtons_ > 0) DrainUntilDeviceAnswer(in_, kDrainLimit);
+  // Leaving, the program keeps the terminal until it ends: the answer to a
+  // request sent after the mouse modes went off comes behind the last of
+  // the reports on their way, and reading stops there. Suspending, the
+  // shell may take the terminal at any moment (under a wrapper shell at
+  // once), and an answer would reach the shell: reports are read only
+  // while they keep coming, and only while the program has the terminal.
+  const auto ours = [this] { return InForeground(); };
+  const bool ask = mouseButtons_ > 0 && leaving && InForeground();
+  if (ask) Write(kDeviceAttributesRequest);
+  FlushWithin(kLeaveWaitMs);
+  if (ask) {
+    DrainUntilDeviceAnswer(in_, kDrainLimit, ours);
+  } else if (mouseButtons_ > 0) {
+    char buf[256];
+    for (int i = 0; i < 20 && ours(); ++i) {
+      pollfd p{in_, POLLIN, 0};
+      if (poll(&p, 1, 30) <= 0 || !ours() || read(in_, buf, sizeof buf) <= 0) break;
+    }
+  }
   std::vector<TermInput> dropped;
   decoder_.Flush(dropped);
-  tcsetattr(in_, TCSAFLUSH, &saved_);
+  tcsetattr(in_, InForeground() ? TCSAFLUSH : TCSANOW, &saved_);
 }
 
 void TerminalBackend::Leave() {
-  if (!active_) return;
-  ReleaseTerminal();
+  ReleaseTerminal(true);
   termsig::Uninstall();
+  if (!ownWrite_) {
+    const int flags = fcntl(write_, F_GETFL);
+    if (flags >= 0) fcntl(write_, F_SETFL, flags & ~O_NONBLOCK);
+  }
 }
 
-void TerminalBackend::PrintOnShell(const Screen& screen) {
-  Write(presenter_.RowsForShell(screen));
-  Flush();
+void TerminalBackend::PrintOnShell(const Screen& screen, int cursorRow) {
+  // GNU screen (STY names its session) ignores the alternate screen unless
+  // its altscreen setting is on, which the program cannot ask.
+  const char* sty = std::getenv("STY");
+  const bool maybeNoAltScreen = sty != nullptr && *sty != '\0' && info_.name.rfind("screen", 0) == 0;
+  if (info_.exitAltScreen.empty() || maybeNoAltScreen) Write(info_.caps.reset + info_.caps.clear);
+  Write(presenter_.RowsForShell(screen, cursorRow));
+  FlushWithin(kLeaveWaitMs);
 }
 
-void TerminalBackend::Write(std::string_view bytes) { outBuf_.append(bytes); }
+void TerminalBackend::Write(std::string_view bytes) {
+  if (!outputGone_) outBuf_.append(bytes);
+}
 
-void TerminalBackend::Flush() {
-  std::size_t done = 0;
-  while (done < outBuf_.size()) {
-    const ssize_t n = write(out_, outBuf_.data() + done, outBuf_.size() - done);
+bool TerminalBackend::Send() {
+  while (outSent_ < outBuf_.size()) {
+    const ssize_t n = write(write_, outBuf_.data() + outSent_, outBuf_.size() - outSent_);
     if (n > 0) {
-      done += static_cast<std::size_t>(n);
+      outSent_ += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The terminal is not taking more now: keep the rest, start to end.
+      outBuf_.erase(0, outSent_);
+      outSent_ = 0;
+      return false;
     } else {
-      break;  // the terminal is gone: nothing more can be shown
+      outputGone_ = true;  // the terminal is gone: nothing more can be shown
+      break;
     }
   }
   outBuf_.clear();
+  outSent_ = 0;
+  return true;
+}
+
+void TerminalBackend::Flush() {
+  while (!Send()) {
+    pollfd fds[2] = {{write_, POLLOUT, 0}, {termsig::WakeFd(), POLLIN, 0}};
+    const int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
+    if (n > 0 && (fds[1].revents & POLLIN)) {
+      termsig::DrainWake();  // the notes stay for HandleSignals
+      if (const int sig = termsig::EndSignal()) throw ProgramEnd{128 + sig, false};
+    }
+  }
+}
+
+void TerminalBackend::FlushWithin(int ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  while (!Send()) {
+    const int wait = Millis(deadline - Clock::now());
+    pollfd p{write_, POLLOUT, 0};
+    if (wait <= 0 || poll(&p, 1, wait) == 0) {
+      outBuf_.clear();
+      break;
+    }
+  }
 }
 
 void TerminalBackend::HandleSignals(Console& console) {
   if (!termsig::Pending()) return;
   termsig::ClearPending();
   termsig::DrainWake();
-  if (const int sig = termsig::EndSignal()) throw ProgramEnd{128 + sig, false};
+  // Once the save is done, an ending signal waits for the closing screen.
+  if (const int sig = termsig::EndSignal(); sig != 0 && !endHeld_) throw ProgramEnd{128 + sig, false};
   if (termsig::TakeSuspend()) Suspend(console);
-  if (termsig::TakeContinue() && active_) {
-    // Stopped and continued from outside: the terminal may have been used meanwhile.
-    TakeTerminal();
-    CheckSize(console);
+  if (termsig::TakeContinue()) {
+    if (awaitingForeground_) {
+      Resume(console);
+    } else if (active_ && InForeground()) {
+      // Stopped and continued from outside: the terminal may have been used meanwhile.
+      TakeTerminal();
+      CheckSize(console);
+    }
   }
-  if (termsig::TakeResize()) CheckSize(console);
+  if (termsig::TakeResize() && active_) CheckSize(console);
 }
 
+bool TerminalBackend::InForeground() const { return tcgetpgrp(in_) == getpgrp(); }
+
 void TerminalBackend::Suspend(Console& console) {
-  ReleaseTerminal();
-  termsig::StopSelf();
-  // Continued: the shell may have changed the modes meanwhile; keep those.
+  if (!active_) return;
   termsig::TakeContinue();
-  tcgetattr(in_, &saved_);
+  ReleaseTerminal(false);
+  // A continue after the suspend key means the stop is over already (the
+  // shell's fg reached the program first): stopping now would stop it again.
+  if (!termsig::TakeContinue()) termsig::StopSelf();
+  termsig::TakeContinue();
+  // A second suspend key pressed before the stop belongs to this one.
+  termsig::TakeSuspend();
+  Resume(console);
+}
+
+void TerminalBackend::Resume(Console& console) {
+  // Continued in the background (bg): the terminal is the shell's. Reading
+  // it stops the program until fg continues it, and then it resumes.
+  awaitingForeground_ = !InForeground();
+  if (awaitingForeground_) return;
+  {
+    // The shell may have changed the modes meanwhile; keep those.
+    termsig::TtyStopsHeld held;
+    tcgetattr(in_, &saved_);
+  }
   termsig::Install(in_, out_, saved_, restore_);
   TakeTerminal();
   CheckSize(console);
 }
 
-void TerminalBackend::CheckSize(Console& console) {
+void TerminalBackend::CheckSize(Console& console, bool present) {
   winsize ws{};
   if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     rows_ = ws.ws_row;
@@ -184,7 +285,7 @@ void TerminalBackend::CheckSize(Console& console) {
   shownVersion_ = ~std::uint64_t{0};
   tooSmall_ = rows_ < Screen::kRows || cols_ < Screen::kCols;
   if (!tooSmall_) {
-    Present(console);
+    if (present) Present(console, true);
     return;
   }
   const TermCaps& c = info_.caps;
@@ -220,15 +321,30 @@ void TerminalBackend::GrowIfSmall() {
   }
 }
 
-void TerminalBackend::Present(Console& console) {
+bool TerminalBackend::Shown(const Console& console) const {
+  return console.screen().version() == shownVersion_ && console.cursorRow() == shownRow_ &&
+         console.cursorCol() == shownCol_ && console.cursorVisible() == shownVisible_;
+}
+
+void TerminalBackend::Present(Console& console, bool wait) {
   if (tooSmall_ || !active_) return;
-  const Screen& screen = console.screen();
-  if (screen.version() == shownVersion_ && console.cursorRow() == shownRow_ &&
-      console.cursorCol() == shownCol_ && console.cursorVisible() == shownVisible_) {
-    return;
+  // A frame still on its way: the terminal is behind. The next frame is
+  // made once it has gone, from the screen as it is then.
+  if (!Send() && !wait) return;
+  if (!Shown(console)) {
+    const Screen& screen = console.screen();
+    Write(presenter_.Update(screen, console.cursorRow(), console.cursorCol(), console.cursorVisible()));
+    Remember(console);
   }
-  Write(presenter_.Update(screen, console.cursorRow(), console.cursorCol(), console.cursorVisible()));
-  Flush();
+  if (wait) {
+    Flush();
+  } else {
+    Send();
+  }
+}
+
+void TerminalBackend::Remember(const Console& console) {
+  const Screen& screen = console.screen();
   shownVersion_ = screen.version();
   shownRow_ = console.cursorRow();
   shownCol_ = console.cursorCol();
@@ -307,7 +423,7 @@ void TerminalBackend::AtDispatchPoint(Console& console) {
   if (now - lastTick_ < kTick) return;
   lastTick_ = now;
   ReadInput(console, 0);
-  Present(console);
+  if (!console.presentHeld()) Present(console, false);
 }
 
 void TerminalBackend::PollInput(Console& console) {
@@ -317,7 +433,8 @@ void TerminalBackend::PollInput(Console& console) {
 
 void TerminalBackend::WaitInput(Console& console, int timeoutMs) {
   HandleSignals(console);
-  Present(console);
+  Present(console, true);
+  HandleSignals(console);  // what came while the terminal was behind
   ReadInput(console, timeoutMs);
 }
 
@@ -328,9 +445,15 @@ void TerminalBackend::Beep() {
 
 void TerminalBackend::PaceBoxStep(Console& console) {
   HandleSignals(console);
-  Present(console);
+  Present(console, true);
   pollfd p{termsig::WakeFd(), POLLIN, 0};
   poll(&p, p.fd >= 0 ? 1 : 0, static_cast<int>(boxStepPace_.count()));
+}
+
+void TerminalBackend::BeforeBlockingCall(Console& console) {
+  if (console.presentHeld() || (Shown(console) && outBuf_.empty())) return;
+  HandleSignals(console);
+  Present(console, true);
 }
 
 }  // namespace tav

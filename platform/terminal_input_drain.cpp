@@ -25,18 +25,18 @@ bool DeviceAnswerScanner::Feed(std::string_view bytes) {
   return state_ == kDone;
 }
 
-bool DrainUntilDeviceAnswer(int fd, std::chrono::milliseconds limit) {
+bool DrainUntilDeviceAnswer(int fd, std::chrono::milliseconds limit, const std::function<bool()>& stillOurs) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + limit;
   DeviceAnswerScanner scanner;
   char buf[512];
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
+    if (left <= 0 || (stillOurs && !stillOurs())) return false;
     pollfd p{fd, POLLIN, 0};
     const int ready = poll(&p, 1, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
+    if (ready <= 0 || (stillOurs && !stillOurs())) return false;
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return false;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 namespace tav {
@@ -27,8 +28,10 @@ class DeviceAnswerScanner {
 };
 
 // Reads and drops the input of `fd` until the device attributes answer has
-// come, the input ends, or `limit` has passed (a terminal that does not
-// answer); true when the answer came.
-bool DrainUntilDeviceAnswer(int fd, std::chrono::milliseconds limit);
+// come, the input ends, `limit` has passed (a terminal that does not
+// answer), or `stillOurs`, asked before each wait and each read, says the
+// input is no longer the program's; true when the answer came.
+bool DrainUntilDeviceAnswer(int fd, std::chrono::milliseconds limit,
+                            const std::function<bool()>& stillOurs = {});
 
 }  // namespace tav

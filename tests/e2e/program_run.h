@@ -47,12 +47,29 @@ class ProgramRun {
   std::filesystem::path Files(const std::string& name = "") const;
   void Put(const std::string& name, const std::string& bytes) const;
 
+  // Lets other users reach the program's directory (for a run as another
+  // user).
+  void OpenToOtherUsers() const;
+
+  // How the program is started: `shell` runs in the shell that then
+  // becomes the program (ulimit, trap), `launcher` comes before the
+  // program's command (setpriv, strace). Call before Start.
+  void SetLauncher(const std::string& shell, const std::string& launcher = "");
+
+  // The terminal type the program is started with (xterm-256color unless
+  // set), and a command line that the rest of the run, the program and its
+  // reports, runs under (a terminal multiplexer), empty for none. Before Start.
+  void SetTerminal(const std::string& term, const std::string& wrapper = "") {
+    term_ = term;
+    wrapper_ = wrapper;
+  }
   // Words added to the program's command line (shell syntax; $DIR names
   // the program's directory); none by default.
   void Arguments(const std::string& words) { arguments_ = words; }
 
   // Starts the program. `beforeStart` runs in its directory first (with
-  // $DIR naming it); a non-zero status there is a failed set-up.
+  // $DIR naming it and $OUT the directory of the reports); a non-zero
+  // status there is a failed set-up.
   void Start(const std::string& beforeStart = "");
   Tmux& tmux() { return *tmux_; }
 
@@ -70,6 +87,9 @@ class ProgramRun {
   std::string SttyAfter() const { return Report("stty.after"); }
   std::string ListingBefore() const { return Report("listing.before"); }
   std::string ListingAfter() const { return Report("listing.after"); }
+  // TAV.CFG's kind, owner, mode, link count and inode; empty when absent.
+  std::string TavCfgBefore() const { return Report("stat.before"); }
+  std::string TavCfgAfter() const { return Report("stat.after"); }
   // TAV.CFG as the run left it; nullopt when there was none.
   std::optional<std::string> ConfigAfter() const;
 
@@ -81,6 +101,11 @@ class ProgramRun {
   std::filesystem::path seed_;
   std::filesystem::path dir_;
   std::string tmpfsOptions_;
+  std::string launchShell_;
+  std::string launcher_;
+
+  std::string term_ = "xterm-256color";
+  std::string wrapper_;
   std::string arguments_;
   std::unique_ptr<Tmux> tmux_;
   int pid_ = 0;
