@@ -93,6 +93,8 @@ void RunProgram() {
     StartUp();
     DrawForm();
     MainLoop();
+  } catch (const QuitRequest&) {
+    QuitWithoutSaving();
   } catch (const DosError& e) {
     ErrorTrap(e.number());
   } catch (const std::bad_alloc&) {

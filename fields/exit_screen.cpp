@@ -8,6 +8,7 @@ namespace tav {
 
 void BeginExitScreen() {
   Console& con = Con();
+  con.SetEnding();
   for (int key = 11; key <= 19; ++key) con.DisableTrap(key);
   con.SetColor(7, 0);
   if (Form().mouseButtons != 0) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -54,9 +55,15 @@ TerminalBackend::TerminalBackend(int inFd, int outFd)
       presenter_(info_.caps),
       decoder_(info_.caps.utf8) {
   for (const auto& [sequence, key] : info_.keys) decoder_.AddKeyString(sequence, key);
+  const bool screen = UnderGnuScreen(std::getenv("STY"), std::getenv("TMUX"));
+  decoder_.SetEscWaitMs(EscWaitFromEnvironment(std::getenv("ESCDELAY"), screen));
   std::error_code ec;
   mouseButtons_ = MouseButtonsFor(info_.name, info_.hasMouseKey,
                                   std::filesystem::exists("/dev/gpmctl", ec));
+  // GNU screen holds a lone ESC for as long as any mouse tracking mode is
+  // on, until the next key comes: ESC would do nothing, and ESC then x would
+  // arrive as Alt-X and save. ESC wins: no mouse under screen.
+  if (screen) mouseButtons_ = 0;
 }
 
 TerminalBackend::~TerminalBackend() { Leave(); }
@@ -242,6 +249,15 @@ bool TerminalBackend::Deliver(Console& console) {
   MouseDriver& mouse = console.mouse();
   for (const TermInput& e : events_) {
     if (const auto* key = std::get_if<PcKey>(&e)) {
+      if (tooSmall_) {
+        // The form is not shown: no key may change it or save it. ESC still
+        // leaves without saving, wherever the program is.
+        if (*key == PcKey::Char(27) && !console.ending()) {
+          events_.clear();
+          throw QuitRequest{};
+        }
+        continue;
+      }
       console.PushKey(*key);
       any = true;
       continue;

@@ -174,7 +174,7 @@ TEST(Presenter, RowsForShellUpToTheLastNonBlankRow) {
   EXPECT_NE(out.find("x" + std::string(79, ' ')), std::string::npos);
 }
 
-TEST(Presenter, TooSmallMessageSaysBothSizes) {
+TEST(Presenter, TooSmallMessageSaysBothSizesAndHowToLeave) {
   std::string all;
   for (const std::string& line : TooSmallMessage(20, 60)) {
     EXPECT_LE(line.size(), 20u);
@@ -182,6 +182,7 @@ TEST(Presenter, TooSmallMessageSaysBothSizes) {
   }
   EXPECT_NE(all.find("80x25"), std::string::npos);
   EXPECT_NE(all.find("60x20"), std::string::npos);
+  EXPECT_NE(all.find("ESC quits"), std::string::npos);
 }
 
 TEST(TerminalMouse, ButtonsWhereTheTerminalReportsTheMouse) {
