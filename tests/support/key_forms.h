@@ -30,6 +30,20 @@ inline PcKey Ch(std::uint8_t c) { return PcKey::Char(c); }
 inline const std::vector<KeyForm>& KeyForms() {
   using namespace keyform_detail;
   static const std::vector<KeyForm> kForms = {
+      // Plain keys first: the end-to-end tests type a key in the first form
+      // that gives it.
+      {"enter", "\r", Ch(13)},
+      {"tab", "\t", Ch(9)},
+      {"backspace 127", "\x7f", Ch(8)},
+      {"backspace 8", "\x08", Ch(8)},
+      {"ctrl-a", "\x01", Ch(1)},
+      {"nul", std::string(1, '\0'), Ext(3)},
+      {"letter", "a", Ch('a')},
+      {"keypad enter", E + "OM", Ch(13)},
+      {"keypad 7", E + "Ow", Ch('7')},
+      // Escape on its own, and ESC O (which is Alt-O).
+      {"lone esc", E, Ch(27)},
+      {"alt-O", E + "O", Alt(24)},
       // Cursor keys, normal and application mode.
       {"up", E + "[A", Ext(scan::kUp)},
       {"up ss3", E + "OA", Ext(scan::kUp)},
@@ -129,19 +143,6 @@ inline const std::vector<KeyForm>& KeyForms() {
       {"mok escape", E + "[27;1;27~", Ch(27)},
       {"mok ctrl-a", E + "[27;5;97~", Ch(1)},
       {"mok alt-enter", E + "[27;3;13~", Alt(28)},
-      // Plain keys.
-      {"enter", "\r", Ch(13)},
-      {"tab", "\t", Ch(9)},
-      {"backspace 127", "\x7f", Ch(8)},
-      {"backspace 8", "\x08", Ch(8)},
-      {"ctrl-a", "\x01", Ch(1)},
-      {"nul", std::string(1, '\0'), Ext(3)},
-      {"letter", "a", Ch('a')},
-      {"keypad enter", E + "OM", Ch(13)},
-      {"keypad 7", E + "Ow", Ch('7')},
-      // Escape on its own, and ESC O (which is Alt-O).
-      {"lone esc", E, Ch(27)},
-      {"alt-O", E + "O", Alt(24)},
       // Typed characters: UTF-8 to CP437.
       {"e acute", "\xc3\xa9", Ch(130)},
       {"u umlaut", "\xc3\xbc", Ch(129)},
