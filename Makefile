@@ -9,7 +9,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # What building and testing need on a Debian machine.
-PACKAGES = g++ make cmake pkg-config libncurses-dev ncurses-bin libgtest-dev libgmock-dev tmux libhwy-dev libbenchmark-dev
+PACKAGES = g++ make cmake pkg-config libncurses-dev ncurses-bin libgtest-dev libgmock-dev tmux screen libhwy-dev libbenchmark-dev
 
 BENCH_BUILD ?= $(BUILD)-bench
 SAN_BUILD ?= $(BUILD)-sanitize

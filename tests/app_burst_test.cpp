@@ -91,6 +91,7 @@ TEST_P(AppBursts, ActAsTheSameKeysTypedOneAtATime) {
   const Outcome oneByOne = RunBurst(b, false);
   const Outcome together = RunBurst(b, true);
   EXPECT_EQ(together, oneByOne);
+  EXPECT_EQ(oneByOne.status.has_value(), b.ends) << "whether the keys end the program";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AppBursts, ::testing::ValuesIn(test::Bursts()),

@@ -122,8 +122,10 @@ void ProgramRun::Start(const std::string& beforeStart) {
   const std::string program = "echo $$ > " + Quote((out_ / "pid.new").string()) + " && mv " +
                               Quote((out_ / "pid.new").string()) + " " +
                               Quote((out_ / "pid").string()) +
-                              " && exec env LC_ALL=C.UTF-8 TERM=xterm-256color " + Quote(TAVCFG_BIN);
-  std::string script = "OUT=" + out + "; DIR=" + dir + "; export DIR\n";
+                              " && exec env LC_ALL=C.UTF-8 TERM=" + Quote(term_) + " " +
+                              Quote(TAVCFG_BIN);
+  // The shell outlives a Ctrl-C to report what the program left behind.
+  std::string script = "trap : INT; OUT=" + out + "; DIR=" + dir + "; export DIR\n";
   script += "fail() { echo \"$1\" > \"$OUT/setup-failed\"; exec sleep 600; }\n";
   if (!tmpfsOptions_.empty()) {
     script += "mount -t tmpfs -o " + Quote(tmpfsOptions_) + " tmpfs \"$DIR\" || fail 'mount -t tmpfs'\n";
@@ -147,6 +149,7 @@ void ProgramRun::Start(const std::string& beforeStart) {
   WriteBytes(out_ / "run.sh", script);
   std::string command = "sh " + Quote((out_ / "run.sh").string());
   if (!tmpfsOptions_.empty()) command = PrivateMountCommand() + " " + command;
+  if (!wrapper_.empty()) command = wrapper_ + " " + command;
   tmux_->Start(command);
 }
 

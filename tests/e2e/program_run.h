@@ -47,6 +47,14 @@ class ProgramRun {
   std::filesystem::path Files(const std::string& name = "") const;
   void Put(const std::string& name, const std::string& bytes) const;
 
+  // Runs the pane's script under `wrapper` (a command line that ends with
+  // the command to run, e.g. "screen -q"), with TERM set to `term` for the
+  // program. Call before Start.
+  void RunUnder(const std::string& wrapper, const std::string& term) {
+    wrapper_ = wrapper;
+    term_ = term;
+  }
+
   // Starts the program. `beforeStart` runs in its directory first (with
   // $DIR naming it); a non-zero status there is a failed set-up.
   void Start(const std::string& beforeStart = "");
@@ -77,6 +85,8 @@ class ProgramRun {
   std::filesystem::path seed_;
   std::filesystem::path dir_;
   std::string tmpfsOptions_;
+  std::string wrapper_;
+  std::string term_ = "xterm-256color";
   std::unique_ptr<Tmux> tmux_;
   int pid_ = 0;
 };

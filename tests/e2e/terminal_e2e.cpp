@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "e2e_test.h"
+#include "support/key_forms.h"
 #include "tmux_session.h"
 
 namespace tav::e2e {
@@ -347,25 +348,19 @@ TEST_F(Keys, EveryKeyAsTmuxSendsIt) {
   });
 }
 
-TEST_F(Keys, OtherTerminalsFormsOfTheSameKeys) {
-  Expect({
-      {"Home ESC [H", KeyCase::kBytes, "\x1b[H", "key 0 71"},
-      {"Home ESC OH", KeyCase::kBytes, "\x1bOH", "key 0 71"},
-      {"Home ESC [1~", KeyCase::kBytes, "\x1b[1~", "key 0 71"},
-      {"Home ESC [7~", KeyCase::kBytes, "\x1b[7~", "key 0 71"},
-      {"End ESC [F", KeyCase::kBytes, "\x1b[F", "key 0 79"},
-      {"End ESC OF", KeyCase::kBytes, "\x1bOF", "key 0 79"},
-      {"End ESC [4~", KeyCase::kBytes, "\x1b[4~", "key 0 79"},
-      {"End ESC [8~", KeyCase::kBytes, "\x1b[8~", "key 0 79"},
-      {"Up ESC [A", KeyCase::kBytes, "\x1b[A", "key 0 72"},
-      {"F1 ESC [11~", KeyCase::kBytes, "\x1b[11~", "key 0 59"},
-      {"F1 ESC [[A", KeyCase::kBytes, "\x1b[[A", "key 0 59"},
-      {"Alt-X 8-bit meta", KeyCase::kBytes, "\xf8", "key 0 45"},
-      {"Backspace 127", KeyCase::kBytes, "\x7f", "key 8 0"},
-      {"Backspace 8", KeyCase::kBytes, "\x08", "key 8 0"},
-      {"unknown sequence swallowed", KeyCase::kBytes, "\x1b[99~z", "key 122 0"},
-      {"broken sequence swallowed", KeyCase::kBytes, "\x1b[12;\x1b[B", "key 0 80"},
-  });
+// Every byte form of the decoder's table, typed into the real program.
+TEST_F(Keys, EveryFormOfTheDecodersTable) {
+  std::vector<KeyCase> cases;
+  for (const test::KeyForm& f : test::KeyForms()) {
+    if (!f.throughTmux) continue;
+    cases.push_back({f.name, KeyCase::kBytes, f.bytes,
+                     "key " + std::to_string(f.key.code) + " " + std::to_string(f.key.scan)});
+  }
+  cases.push_back({"unknown sequence swallowed", KeyCase::kBytes, "\x1b[99~z", "key 122 0"});
+  cases.push_back({"broken sequence swallowed", KeyCase::kBytes, "\x1b[12;\x1b[B", "key 0 80"});
+  cases.push_back({"alt-ctrl-a dropped whole", KeyCase::kBytes, "\x1b\x01z", "key 122 0"});
+  cases.push_back({"alt-e-acute dropped whole", KeyCase::kBytes, "\x1b\xc3\xa9z", "key 122 0"});
+  Expect(cases);
 }
 
 TEST_F(Keys, MouseClickArrivesAsThePressAtThatCell) {

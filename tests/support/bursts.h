@@ -17,6 +17,7 @@ struct Burst {
   const char* name;
   std::vector<PcKey> before;  // typed one at a time first, to reach the place
   std::vector<PcKey> keys;    // then these, together or one at a time
+  bool ends = false;          // the keys end the program (ESC, a save)
 };
 inline void PrintTo(const Burst& b, std::ostream* os) { *os << b.name; }
 
@@ -58,7 +59,7 @@ inline const std::vector<Burst>& Bursts() {
       // The reader steps, then the focus moves: not the Tagline style.
       {"EnterDownOnTheReaderRow", {}, Keys({kEnter, kDown})},
       // The save writes the reader chosen by the Enter before it.
-      {"EnterAltXSavesTheNextReader", kTagsTyped, Keys({kEnter, kAltX})},
+      {"EnterAltXSavesTheNextReader", kTagsTyped, Keys({kEnter, kAltX}), true},
       // The text goes into the Work directory, then the focus and the step
       // act on the Tagline file row: no Other file name is typed.
       {"TextIntoTheWorkDirectoryThenDownRight", Keys({kEnd}),
@@ -76,8 +77,8 @@ inline const std::vector<Burst>& Bursts() {
       // Alt-X refused twice without a directory, each waiting for a key.
       {"AltXTwiceWithoutADirectory", {}, Keys({kAltX, kAltX, PcKey::Char('z'), PcKey::Char('q'), kDown})},
       // ESC last: the keys before it act, then the program leaves.
-      {"StepsThenEsc", {}, Keys({kDown, kRight, kDown, kLeft, kEsc})},
-      {"TypedDirectoryThenEscOnTheForm", Keys({kEnd, kUp}), Then(Keys({kEnter}), "dir", {kEsc, kEsc})},
+      {"StepsThenEsc", {}, Keys({kDown, kRight, kDown, kLeft, kEsc}), true},
+      {"TypedDirectoryThenEscOnTheForm", Keys({kEnd, kUp}), Then(Keys({kEnter}), "dir", {kEsc, kEsc}), true},
   };
   return kBursts;
 }

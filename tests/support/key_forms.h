@@ -16,6 +16,9 @@ struct KeyForm {
   const char* name;
   std::string bytes;  // as a UTF-8 terminal sends them
   PcKey key;
+  // tmux passes these bytes on as they are. (It reads the keypad's
+  // application forms as keypad keys and sends the pane its own form.)
+  bool throughTmux = true;
 };
 
 namespace keyform_detail {
@@ -40,7 +43,7 @@ inline const std::vector<KeyForm>& KeyForms() {
       {"nul", std::string(1, '\0'), Ext(3)},
       {"letter", "a", Ch('a')},
       {"keypad enter", E + "OM", Ch(13)},
-      {"keypad 7", E + "Ow", Ch('7')},
+      {"keypad 7", E + "Ow", Ch('7'), false},
       // Escape on its own, and ESC O (which is Alt-O).
       {"lone esc", E, Ch(27)},
       {"alt-O", E + "O", Alt(24)},
