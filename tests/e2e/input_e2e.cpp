@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -108,6 +109,58 @@ TEST_P(Bursts, ActAsTheSameKeysTypedOneAtATime) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Bursts, ::testing::ValuesIn(test::Bursts()),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// --- a large paste
+
+// Letters and digits in no repeating order, a backslash now and then: a
+// directory the entry takes whole, whose first 57 characters appear nowhere
+// else in it; on the form none of it does anything.
+std::string PasteText(std::size_t bytes, bool backslashes) {
+  std::string s;
+  std::uint32_t x = 99;
+  const std::string alphabet = backslashes ? "abcdefghijklmnopqrstuvwxyz0123456789" : "abcdefghijklmnopqrstuvwxyz";
+  while (s.size() < bytes) {
+    x = x * 1103515245u + 12345u;
+    s += backslashes && s.size() % 9 == 8 ? '\\' : alphabet[(x >> 16) % alphabet.size()];
+  }
+  return s;
+}
+
+// Pastes `text` into the pane as tmux pastes its buffer.
+void Paste(ProgramRun& run, const std::string& text) {
+  const std::filesystem::path file = run.Files("paste.txt");
+  WriteBytes(file, text);
+  run.tmux().Do("load-buffer " + Quote(file.string()));
+  run.tmux().Do("paste-buffer -d -t e2e");
+}
+
+TEST_F(InputE2E, ALargePasteIntoTheSignatureDirectoryIsTakenWhole) {
+  ProgramRun run;
+  run.Start();
+  ASSERT_TRUE(WaitForForm(run));
+  const std::string text = PasteText(100 * 1024, true);
+  OpenSignatureDir(run.tmux());
+  Paste(run, text);
+  run.tmux().Keys("Enter");
+  Capture cap;
+  EXPECT_TRUE(WaitForSettled(
+      run.tmux(), [&](const Capture& c) { return Row18Shows(c, UpperCased(text.substr(0, 57)), false); },
+      &cap, 60s))
+      << "row 18 does not show the first 57 characters:\n" << cap.Text();
+  EXPECT_FALSE(run.Ended());
+}
+
+TEST_F(InputE2E, ALargePasteOnTheFormThenEscEnds) {
+  ProgramRun run;
+  run.Start();
+  ASSERT_TRUE(WaitForForm(run));
+  Paste(run, PasteText(100 * 1024, false));
+  run.tmux().Keys("Escape");
+  ASSERT_TRUE(run.WaitForEnd(60s)) << run.tmux().Text();
+  EXPECT_EQ(run.Status(), 0);
+  EXPECT_EQ(run.ConfigAfter(), std::nullopt);
+  EXPECT_NE(run.tmux().Text().find(kNotSaved), std::string::npos) << run.tmux().Text();
+}
 
 // --- the too-small message
 
