@@ -7,9 +7,13 @@
 # make fuzz  builds the fuzzers with clang and runs each for FUZZ_SECONDS seconds
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Warnings fail the build; WERROR=OFF builds with a compiler that warns anew.
+WERROR ?= ON
+# Builds quietly into a log and shows it only when the build fails.
+QUIET_BUILD = sh scripts/quiet-build
 
 # What building and testing need on a Debian machine.
-PACKAGES = g++ make cmake pkg-config libncurses-dev ncurses-bin libgtest-dev libgmock-dev tmux screen libhwy-dev libbenchmark-dev
+PACKAGES = g++ make cmake pkg-config libncurses-dev ncurses-bin libgtest-dev tmux screen libhwy-dev libbenchmark-dev python3
 
 BENCH_BUILD ?= $(BUILD)-bench
 SAN_BUILD ?= $(BUILD)-sanitize
@@ -28,26 +32,26 @@ deps:
 	@sh scripts/ensure-packages $(PACKAGES)
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAV_WERROR=$(WERROR) >/dev/null
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@$(QUIET_BUILD) $(BUILD) $(JOBS)
 
 # Only the program: the tests are built by make test.
 run: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target tavcfg
+	@$(QUIET_BUILD) $(BUILD) $(JOBS) --target tavcfg
 	@./$(BUILD)/tavcfg
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@sh scripts/run-tests $(BUILD) $(JOBS) "unit, behaviour and end-to-end tests"
 	@$(MAKE) --no-print-directory test-sanitize
 
 # The unit and behaviour tests under AddressSanitizer and UBSan (the
 # end-to-end tests drive the normal build in a terminal).
 test-sanitize: deps
-	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTAV_SANITIZE=ON >/dev/null
-	@cmake --build $(SAN_BUILD) -j $(JOBS)
-	@cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e
+	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTAV_SANITIZE=ON -DTAV_WERROR=$(WERROR) >/dev/null
+	@$(QUIET_BUILD) $(SAN_BUILD) $(JOBS)
+	@sh scripts/run-tests $(SAN_BUILD) $(JOBS) "unit and behaviour tests under AddressSanitizer and UBSan" -LE e2e
 
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAV_BENCH=ON -DBUILD_TESTING=OFF >/dev/null

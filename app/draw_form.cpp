@@ -7,7 +7,9 @@
 #include <string>
 
 #include "fields/fields.h"
-#include "fields/form_state.h"
+#include "form/choices.h"
+#include "form/form_rows.h"
+#include "form/form_state.h"
 #include "platform/console.h"
 #include "platform/drawbox.h"
 
@@ -38,7 +40,6 @@ void PrintAt(int row, int col, const std::string& text, bool lineEnd) {
   Con().Print(text, lineEnd);
 }
 
-constexpr int kFooterRow = 25;
 constexpr char kBar = '\xB3';        // the separator between the two buttons
 constexpr char kRightHalf = '\xDE';  // left of the title box
 constexpr char kLeftHalf = '\xDD';   // right of the title box
@@ -50,12 +51,12 @@ struct FooterText {
 };
 // Columns 2 to 30 are the Alt-X button, 32 to 59 the ESC button.
 const FooterText kFooterTexts[] = {
-    {2, "Alt-X", &kFooterKey},
+    {kSaveButtonFirstCol, "Alt-X", &kFooterKey},
     {7, "  Quit and save changes", &kFooterText},
-    {30, std::string(" ") + kBar, &kFooterBar},
-    {32, " ESC", &kFooterKey},
+    {kSaveButtonLastCol, std::string(" ") + kBar, &kFooterBar},
+    {kQuitButtonFirstCol, " ESC", &kFooterKey},
     {36, "  Quit and lose changes", &kFooterText},
-    {59, std::string(" ") + kBar, &kFooterBar},
+    {kQuitButtonLastCol, std::string(" ") + kBar, &kFooterBar},
 };
 
 void DrawFooter() {
@@ -95,30 +96,32 @@ void DrawBoxEdges() {
   }
 }
 
-struct LabelLine {
-  int row;
-  const char* text;
-};
-// Printed from column 2; every colon stands in column 21.
-constexpr LabelLine kLabelLines[] = {
-    {10, "     Offline reader:  SLMR  OLX  OFFLINE  Blue Wave  Jabber  Other"},
-    {12, "      Tagline style:  Normal  Blue Wave  Fidonet  None"},
-    {14, "           Tearline:  Yes  No"},
-    {16, "            Monitor:  VGA/EGA  CGA  Monochrome"},
-    {18, "Signature directory: "},
-    {20, "     Work directory: "},
-    {22, "       Tagline file:  TAGLINES.TAV  Other  TAGLINES.MR  "},
-};
+// A row's label and options as one line from column 2 (the label's leading
+// blank in column 1 is left alone): blanks up to the label, the label, and
+// the options without their trailing blank. The Tagline file row shows the
+// start reader's file after its options.
+std::string LabelLine(const FormRow& r) {
+  std::string line(static_cast<std::size_t>(r.labelCol - 1), ' ');
+  line += std::string(r.label).substr(1);
+  line += ' ';
+  std::string options = r.optionRow;
+  if (r.row == kTaglineFileRow) {
+    options += std::string(" ") + reader::TaglineFile(reader::kSlmr) + "  ";
+  } else if (!options.empty()) {
+    options.pop_back();
+  }
+  return line + options;
+}
 
 void DrawLabelLines() {
   SetRoleColor(kFormText);
-  for (const LabelLine& line : kLabelLines) PrintAt(line.row, 2, line.text, true);
+  for (const FormRow& r : FormRows()) PrintAt(r.row, 2, LabelLine(r), true);
 }
 
 // Each run repaints the labels and moves the focus one row down; the last
 // wraps from row 24 to row 10.
 void SweepFocus() {
-  for (int row = 8; row <= 22; row += 2) {
+  for (int row = kFirstFieldRow - kRowStep; row <= kLastFieldRow; row += kRowStep) {
     Form().focusRow = row;
     FocusDown();
   }
@@ -133,11 +136,11 @@ struct ChoiceSweep {
 // the show-only request that keeps the pass over Other from opening the
 // file name prompt.
 constexpr ChoiceSweep kChoiceSweeps[] = {
-    {&FormState::readerChoice, 7, ReaderField},  // 7 wraps to 1
-    {&FormState::styleChoice, 5, StyleField},    // 5 wraps to 1
-    {&FormState::tearlineChoice, 3, TearlineField},
-    {&FormState::monitorChoice, 4, MonitorField},
-    {&FormState::taglineFileChoice, 3, TaglineFileField},  // ends on the reader's own file
+    {&FormState::readerChoice, reader::kCount + 1, ReaderField},  // wraps to 1
+    {&FormState::styleChoice, style::kCount + 1, StyleField},     // wraps to 1
+    {&FormState::tearlineChoice, tearline::kCount + 1, TearlineField},
+    {&FormState::monitorChoice, monitor::kCount + 1, MonitorField},
+    {&FormState::taglineFileChoice, taglinefile::kReader, TaglineFileField},  // the reader's own file
 };
 
 void SweepChoices() {

@@ -5,20 +5,23 @@
 #include "app/main_loop.h"
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/quit.h"
-#include "config/save.h"
+#include "app/save_and_quit.h"
 #include "fields/fields.h"
-#include "fields/form_state.h"
+#include "form/form_rows.h"
+#include "form/form_state.h"
 #include "platform/console.h"
 #include "platform/machine.h"
 
 namespace tav {
 namespace {
-
-using Routine = void (*)();
 
 // keyPressed as the poll gives it: one character, or code 0 and a scan code.
 const std::string kEsc = "\x1b";
@@ -32,53 +35,7 @@ const std::string kSpace = " ";
 bool IsBackKey(const std::string& k) { return k == kBackspace || k == kShiftTab; }
 bool IsForwardKey(const std::string& k) { return k == kEnter || k == kSpace || k == kTab; }
 
-// The routine that serves the focused row.
-Routine RoutineOfRow(int row) {
-  switch (row) {
-    case 10: return ReaderField;
-    case 12: return StyleField;
-    case 14: return TearlineField;
-    case 16: return MonitorField;
-    case 18: return SignatureDirEntry;
-    case 20: return WorkDirEntry;
-    case 22: return TaglineFileField;
-    default: return nullptr;
-  }
-}
-
-// --- the actions of the hit tests
-
-// Gives the focus to `row` by moving it up from the row below (row 22 from
-// row 10, which FocusUp wraps, or passes over while the style is None).
-template <int kRowBelow>
-void FocusFromBelow() {
-  Form().focusRow = kRowBelow;
-  FocusUp();
-}
-
-template <int FormState::*kField, int kValue, Routine kRoutine>
-void Choose() {
-  Form().*kField = kValue;
-  kRoutine();
-}
-
-template <Routine kRoutine>
-void StepForward() {
-  Form().stepForward = 1;
-  kRoutine();
-}
-
-void ClickSignatureDir() {
-  FocusFromBelow<20>();
-  SignatureDirEntry();
-}
-
-void ClickWorkDir() {
-  FocusFromBelow<22>();
-  WorkDirEntry();
-}
-
-void ClickQuit() { QuitWithoutSaving(); }
+// --- the hit tests
 
 // A test passes when the left button was pressed, mouseRow equals `row` and
 // `above` < mouseCol < `below` (cells counted from 0).
@@ -86,54 +43,82 @@ struct HitTest {
   Int16 row;
   Int16 above;
   Int16 below;
-  Routine action;
+  std::function<void()> action;
 };
 
-// All of these are made, in this order, with the same position and count: a
-// click can pass two of them, and then both actions run.
-const HitTest kIndependentTests[] = {
-    // row 10: Offline reader
-    {9, 4, 68, FocusFromBelow<12>},
-    {9, 21, 28, Choose<&FormState::readerChoice, 1, ReaderField>},
-    {9, 27, 33, Choose<&FormState::readerChoice, 2, ReaderField>},
-    {9, 32, 42, Choose<&FormState::readerChoice, 3, ReaderField>},
-    {9, 41, 53, Choose<&FormState::readerChoice, 4, ReaderField>},
-    {9, 52, 61, Choose<&FormState::readerChoice, 5, ReaderField>},
-    {9, 60, 68, Choose<&FormState::readerChoice, 6, ReaderField>},
-    {9, 4, 21, StepForward<ReaderField>},
-    // row 12: Tagline style
-    {11, 5, 56, FocusFromBelow<14>},
-    {11, 21, 30, Choose<&FormState::styleChoice, 1, StyleField>},
-    {11, 29, 41, Choose<&FormState::styleChoice, 2, StyleField>},
-    {11, 40, 50, Choose<&FormState::styleChoice, 3, StyleField>},
-    {11, 49, 56, Choose<&FormState::styleChoice, 4, StyleField>},
-    {11, 5, 21, StepForward<StyleField>},
-    // row 14: Tearline
-    {13, 10, 31, FocusFromBelow<16>},
-    {13, 21, 27, Choose<&FormState::tearlineChoice, 1, TearlineField>},
-    {13, 26, 31, Choose<&FormState::tearlineChoice, 2, TearlineField>},
-    {13, 10, 21, StepForward<TearlineField>},
-    // row 16: Monitor
-    {15, 11, 48, FocusFromBelow<18>},
-    {15, 21, 31, Choose<&FormState::monitorChoice, 1, MonitorField>},
-    {15, 30, 36, Choose<&FormState::monitorChoice, 2, MonitorField>},
-    {15, 35, 48, Choose<&FormState::monitorChoice, 3, MonitorField>},
-    {15, 11, 21, StepForward<MonitorField>},
-    // row 22: Tagline file; the third place is as wide as the longest reader file
-    {21, 6, 57, FocusFromBelow<10>},
-    {21, 21, 36, Choose<&FormState::taglineFileChoice, 1, TaglineFileField>},
-    {21, 35, 43, Choose<&FormState::taglineFileChoice, 2, TaglineFileField>},
-    {21, 42, 57, Choose<&FormState::taglineFileChoice, 3, TaglineFileField>},
-    {21, 6, 21, StepForward<TaglineFileField>},
-};
+// The cells of screen row `row` from column `first` to column `last`.
+HitTest Cells(int row, int first, int last, std::function<void()> action) {
+  return {static_cast<Int16>(row - 1), static_cast<Int16>(first - 2), static_cast<Int16>(last),
+          std::move(action)};
+}
+
+int LastCol(const FormOption& option) { return option.col + static_cast<int>(std::strlen(option.text)) - 1; }
+
+// Gives the focus to `row` by moving it up from the row below (row 22 from
+// row 10, which FocusUp wraps, or passes over while the style is None).
+std::function<void()> FocusFromBelow(int row) {
+  const int below = row == kLastFieldRow ? kFirstFieldRow : row + kRowStep;
+  return [below] {
+    Form().focusRow = below;
+    FocusUp();
+  };
+}
+
+// For each choice row, all made in this order with the same position and
+// count (a click can pass two of them, and then both actions run): the whole
+// row gives it the focus, an option is chosen, the label steps it.
+std::vector<HitTest> MakeIndependentTests() {
+  std::vector<HitTest> tests;
+  for (const FormRow& r : FormRows()) {
+    if (r.choice == nullptr) continue;
+    const Routine routine = RoutineOf(r.routine);
+    tests.push_back(Cells(r.row, r.labelCol, LastCol(r.options.back()), FocusFromBelow(r.row)));
+    for (std::size_t i = 0; i < r.options.size(); ++i) {
+      const int value = static_cast<int>(i) + 1;
+      tests.push_back(Cells(r.row, r.options[i].col, LastCol(r.options[i]), [&r, value, routine] {
+        Form().*r.choice = value;
+        routine();
+      }));
+    }
+    tests.push_back(Cells(r.row, r.labelCol, kLabelEndCol, [routine] {
+      Form().stepForward = 1;
+      routine();
+    }));
+  }
+  return tests;
+}
+
+// A typed row from its label to the right edge; the pointer's last pixels
+// round to cell 80, past the screen's last column.
+constexpr int kPastRightEdge = 81;
+
+std::function<void()> OpenEntry(int row) {
+  return [row] {
+    FocusFromBelow(row)();
+    RoutineOfRow(row)();
+  };
+}
 
 // One chain: the first of these that passes is the only one acted on.
-const HitTest kChainTests[] = {
-    {17, -1, 81, ClickSignatureDir},  // all of row 18
-    {19, 4, 81, ClickWorkDir},        // row 20 from column 6
-    {24, 0, 30, SaveAndQuit},         // footer: "Alt-X  Quit and save changes"
-    {24, 30, 59, ClickQuit},          // footer: "ESC  Quit and lose changes"
-};
+std::vector<HitTest> MakeChainTests() {
+  const FormRow& signature = *FormRowAt(kSignatureDirRow);
+  const FormRow& work = *FormRowAt(kWorkDirRow);
+  return {
+      Cells(signature.row, signature.labelCol, kPastRightEdge, OpenEntry(signature.row)),
+      Cells(work.row, work.labelCol, kPastRightEdge, OpenEntry(work.row)),
+      Cells(kFooterRow, kSaveButtonFirstCol, kSaveButtonLastCol, SaveAndQuit),
+      Cells(kFooterRow, kQuitButtonFirstCol, kQuitButtonLastCol, [] { QuitWithoutSaving(); }),
+  };
+}
+
+const std::vector<HitTest>& IndependentTests() {
+  static const std::vector<HitTest> tests = MakeIndependentTests();
+  return tests;
+}
+const std::vector<HitTest>& ChainTests() {
+  static const std::vector<HitTest> tests = MakeChainTests();
+  return tests;
+}
 
 bool Passes(const HitTest& t) {
   const FormState& f = Form();
@@ -143,11 +128,11 @@ bool Passes(const HitTest& t) {
 void RunHitTests() {
   // The console's traps may run between two tests; each test reads the
   // position and count as they are then.
-  for (const HitTest& t : kIndependentTests) {
+  for (const HitTest& t : IndependentTests()) {
     if (Passes(t)) t.action();
     Con().Dispatch();
   }
-  for (const HitTest& t : kChainTests) {
+  for (const HitTest& t : ChainTests()) {
     if (Passes(t)) {
       t.action();
       return;
@@ -191,7 +176,7 @@ bool RunPass() {
 
   bool pressed = false;
   if (IsBackKey(f.keyPressed) || IsForwardKey(f.keyPressed)) {
-    if (Routine routine = RoutineOfRow(f.focusRow)) routine();
+    if (const Routine routine = RoutineOfRow(f.focusRow)) routine();
   } else {
     pressed = MouseStep();
   }

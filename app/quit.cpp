@@ -1,7 +1,7 @@
 // QuitWithoutSaving: the report that the configuration was not saved, and why.
 #include "app/quit.h"
 
-#include "fields/exit_screen.h"
+#include "app/exit_screen.h"
 #include "platform/console.h"
 #include "platform/dosfs.h"
 #include "platform/errors.h"

@@ -8,9 +8,11 @@
 #include "app/main_loop.h"
 #include "app/program.h"
 #include "app/quit.h"
-#include "config/save.h"
+#include "app/save_and_quit.h"
 #include "fields/fields.h"
-#include "fields/form_state.h"
+#include "form/choices.h"
+#include "form/form_state.h"
+#include "form/traps.h"
 #include "platform/console.h"
 #include "platform/dosfs.h"
 #include "platform/errors.h"
@@ -20,28 +22,26 @@
 namespace tav {
 namespace {
 
-// Keys 11 to 14 are the console's cursor keys; 15 to 19 are defined here.
+// The cursor keys are the console's own keys; the others are defined here.
 struct UserKey {
   int key;
   std::uint8_t shiftFlags;
   std::uint8_t scanCode;
 };
 constexpr UserKey kUserKeys[] = {
-    {15, shift::kNone, scan::kEnd},  {16, shift::kNone, scan::kHome},
-    {17, shift::kNone, scan::kPgUp}, {18, shift::kNone, scan::kPgDn},
-    {19, shift::kAlt, scan::kAltX},
+    {trap::kEnd, shift::kNone, scan::kEnd},   {trap::kHome, shift::kNone, scan::kHome},
+    {trap::kPgUp, shift::kNone, scan::kPgUp}, {trap::kPgDn, shift::kNone, scan::kPgDn},
+    {trap::kAltX, shift::kAlt, scan::kAltX},
 };
-
-constexpr int kFirstKey = 11;
-constexpr int kLastKey = 19;
 
 struct Binding {
   int key;
   void (*routine)();
 };
 constexpr Binding kBindings[] = {
-    {11, FocusUp},   {12, StepLeft},  {13, StepRight}, {14, FocusDown},   {15, FocusEnd},
-    {16, FocusHome}, {17, FocusHome}, {18, FocusEnd},  {19, SaveAndQuit},
+    {trap::kUp, FocusUp},     {trap::kLeft, StepLeft},  {trap::kRight, StepRight},
+    {trap::kDown, FocusDown}, {trap::kEnd, FocusEnd},   {trap::kHome, FocusHome},
+    {trap::kPgUp, FocusHome}, {trap::kPgDn, FocusEnd},  {trap::kAltX, SaveAndQuit},
 };
 
 // The bottom right corner of the driver's 640x200 text screen: row 25, column 80.
@@ -53,7 +53,7 @@ void StartUp() {
   FormState& f = Form();
   Console& con = Con();
 
-  f.readerTaglineFile = "TAGLINES.MR";
+  f.readerTaglineFile = reader::TaglineFile(reader::kSlmr);
 
   MouseReset(f.mouseButtons);
   if (f.mouseButtons != 0) MouseSetPos(kParkX, kParkY);
@@ -62,7 +62,7 @@ void StartUp() {
   con.ClearScreen();
 
   for (const UserKey& k : kUserKeys) con.DefineUserKey(k.key, k.shiftFlags, k.scanCode);
-  for (int key = kFirstKey; key <= kLastKey; ++key) con.EnableTrap(key);
+  for (int key = trap::kFirst; key <= trap::kLast; ++key) con.EnableTrap(key);
   for (const Binding& b : kBindings) con.BindTrap(b.key, b.routine);
 
   // Only the date is read; the save gives the rewritten file that date.

@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
-#include "config/count_taglines.h"
 #include "config/replace_file.h"
-#include "fields/form_text.h"
+#include "form/choices.h"
+#include "form/form_text.h"
 #include "platform/dosfs.h"
 
 namespace tav {
@@ -23,14 +23,13 @@ constexpr std::array<unsigned char, 3> kMonitorCodes{0xC0, 0xC1, 0xC2};
 constexpr std::array<unsigned char, 6> kReaderCodes{0xC6, 0xC3, 0xC7, 0xC4, 0xC5, 0xBE};
 constexpr std::array<unsigned char, 2> kTearlineCodes{0xC8, 0xC9};
 constexpr std::array<unsigned char, 4> kStyleCodes{0xCB, 0xCE, 0xCA, 0xCD};
-constexpr int kStyleNone = 4;
 constexpr std::string_view kLineEnd = "\r\n";
 
 // The tagline file name that line 2 names.
 std::string TaglineFileNameWritten(const FormState& f) {
-  if (f.styleChoice == kStyleNone) return {};
+  if (f.styleChoice == style::kNone) return {};
   // The fixed names are upper case already; only the typed Other name changes.
-  return f.taglineFileChoice == 2 ? UpperCased(f.otherTaglineFile) : ChosenTaglineFileName(f);
+  return f.taglineFileChoice == taglinefile::kOther ? UpperCased(f.otherTaglineFile) : ChosenTaglineFileName(f);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fields/form_state.h"
+#include "form/form_state.h"
 
 namespace tav {
 

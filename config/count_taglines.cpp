@@ -1,3 +1,4 @@
+// Counting the taglines of a tagline file: a read loop over the fast kernel.
 #include "config/count_taglines.h"
 
 #include <fcntl.h>
@@ -9,16 +10,12 @@
 #include <memory>
 
 #include "config/count_kernel.h"
-#include "fields/form_state.h"
-#include "platform/console.h"
 #include "platform/dosfs.h"
 #include "platform/errors.h"
 
 namespace tav {
 namespace {
 
-constexpr int kStatusRow = 8;
-constexpr int kCountCol = 47;
 constexpr std::size_t kPage = 4096;
 
 struct FreeBuffer {
@@ -36,24 +33,6 @@ struct FileHandle {
 };
 
 }  // namespace
-
-std::string ChosenTaglineFileName(const FormState& f) {
-  switch (f.taglineFileChoice) {
-    case 1:
-      return "TAGLINES.TAV";
-    case 2:
-      return f.otherTaglineFile;
-    case 3:
-      return f.readerTaglineFile;
-    default:
-      return {};
-  }
-}
-
-std::string TaglineFileToCount() {
-  const FormState& f = Form();
-  return f.signatureDir + "\\" + ChosenTaglineFileName(f);
-}
 
 std::uint64_t CountTaglinesInFile(int fd, const std::function<void(std::uint64_t)>& afterBlock,
                                   std::size_t blockSize) {
@@ -79,8 +58,8 @@ std::uint64_t CountTaglinesInFile(int fd, const std::function<void(std::uint64_t
   return count;
 }
 
-void CountTaglines() {
-  const std::string path = DosToHostPath(TaglineFileToCount());
+std::uint64_t CountTaglines(const std::string& dosName, const CountProgress& progress) {
+  const std::string path = DosToHostPath(dosName);
   FileHandle file;
   // Not blocking on open, so that a named pipe cannot hang the save here.
   file.fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -92,24 +71,7 @@ void CountTaglines() {
   const int flags = ::fcntl(file.fd, F_GETFL);
   if (flags >= 0) (void)::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
   (void)::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-
-  FormState& f = Form();
-  Console& con = Con();
-  const std::uint64_t before = f.taglineCount;
-  std::uint64_t shown = before;
-  CountTaglinesInFile(file.fd, [&](std::uint64_t counted) {
-    f.taglineCount = before + counted;
-    // The count in number form after "Counting taglines...", redrawn when it
-    // has grown; printing is a dispatch point, and a block without a new
-    // tagline still passes one.
-    if (f.taglineCount != shown) {
-      shown = f.taglineCount;
-      con.Locate(kStatusRow, kCountCol);
-      con.Print(" " + std::to_string(shown) + " ", true);
-    } else {
-      con.Dispatch();
-    }
-  });
+  return CountTaglinesInFile(file.fd, progress);
 }
 
 }  // namespace tav

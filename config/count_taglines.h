@@ -6,24 +6,17 @@
 #include <functional>
 #include <string>
 
-#include "fields/form_state.h"
-
 namespace tav {
 
-// The DOS name of the tagline file that the save counts: the signature
-// directory as typed, "\", then "TAGLINES.TAV", the typed Other name or the
-// reader's own file name, by the Tagline file choice.
-std::string TaglineFileToCount();
+// Called with the number of taglines counted so far, once after each block.
+using CountProgress = std::function<void(std::uint64_t counted)>;
 
-// The name that taglineFileChoice chooses, as typed: "TAGLINES.TAV", the
-// Other name or the reader's own file; empty for a choice out of range.
-std::string ChosenTaglineFileName(const FormState& f);
-
-// Opens the tagline file, adds its taglines to Form().taglineCount and shows
-// the running count on row 8 from column 47, and closes the file. A file that
-// cannot be opened or read (missing, a directory, unreadable, a device error)
-// throws DosError with its number. A dispatch point once per block read.
-void CountTaglines();
+// Opens the tagline file of DOS name `dosName`, counts its taglines and
+// closes it. `progress` runs after every block: the caller shows the running
+// count there and passes a dispatch point. A file that cannot be opened or
+// read (missing, a directory, unreadable, a device error) throws DosError
+// with its number.
+std::uint64_t CountTaglines(const std::string& dosName, const CountProgress& progress);
 
 // The block size that counting reads with.
 inline constexpr std::size_t kCountBlockSize = std::size_t{1} << 20;

@@ -4,20 +4,21 @@
 #include "fields/fields.h"
 #include "fields/scheme.h"
 #include "fields/trap_hold.h"
+#include "form/form_text.h"
 
 namespace tav {
 namespace {
 
-constexpr std::size_t kShown = 57;  // columns 23 to 79
+constexpr auto kShown = static_cast<std::size_t>(kDirectoryShown);
 
 // After the typing: the value without its trailing backslashes, its first 57
 // characters shown upper-cased in the normal colours.
 void FinishDirectory(std::string& dir, int row) {
   Console& con = Con();
   fields::SetFormTextColor();
-  con.Locate(row, 23);
+  con.Locate(row, kValueCol);
   con.Print(std::string(kShown, ' '), true);
-  con.Locate(row, 23);
+  con.Locate(row, kValueCol);
   RemoveTrailingBackslashes(dir);
   con.Print(UpperCased(std::string_view(dir).substr(0, kShown)), true);
 }
@@ -34,7 +35,7 @@ void SignatureDirEntry() {
   f.stepBack = 0;
   f.stepForward = 0;
   LineEntry(f.signatureDir, kSignatureDirSettings);
-  FinishDirectory(f.signatureDir, 18);
+  FinishDirectory(f.signatureDir, kSignatureDirRow);
   TaglineFileField();
 }
 
@@ -44,7 +45,7 @@ void WorkDirEntry() {
   f.stepBack = 0;
   f.stepForward = 0;
   LineEntry(f.workDir, kWorkDirSettings);
-  FinishDirectory(f.workDir, 20);
+  FinishDirectory(f.workDir, kWorkDirRow);
 }
 
 }  // namespace tav

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "form/form_rows.h"
+
 namespace tav {
 
 // --- focus movement (trap routines of Up, Down, Home/PgUp, End/PgDn, Left, Right)
@@ -28,6 +30,12 @@ void OtherFileEntry();
 void SignatureDirEntry();
 void WorkDirEntry();
 
+// --- the routine that serves a row of the form
+using Routine = void (*)();
+Routine RoutineOf(FieldRoutine routine);
+// The routine of the field on screen row `row`; null for a row without one.
+Routine RoutineOfRow(int row);
+
 // --- the one-line text editor of the three typed fields
 struct LineEntrySettings {
   int row;
@@ -39,9 +47,11 @@ struct LineEntrySettings {
   bool backslashRefused;    // the backslash is refused (else accepted)
   bool rightButtonEnds;     // a right-button press ends the entry
 };
-inline constexpr LineEntrySettings kSignatureDirSettings{18, 23, 57, 0, false, false, false, true};
-inline constexpr LineEntrySettings kWorkDirSettings{20, 23, 57, 0, false, false, false, false};
-inline constexpr LineEntrySettings kOtherFileSettings{22, 35, 12, 12, true, true, true, false};
+inline constexpr LineEntrySettings kSignatureDirSettings{kSignatureDirRow, kValueCol, kDirectoryShown, 0,
+                                                        false, false, false, true};
+inline constexpr LineEntrySettings kWorkDirSettings{kWorkDirRow, kValueCol, kDirectoryShown, 0,
+                                                   false, false, false, false};
+inline constexpr LineEntrySettings kOtherFileSettings{kTaglineFileRow, 35, 12, 12, true, true, true, false};
 
 void LineEntry(std::string& value, const LineEntrySettings& settings);
 

@@ -8,14 +8,16 @@
 #include "fields/fields.h"
 #include "fields/scheme.h"
 #include "fields/trap_hold.h"
+#include "form/form_text.h"
+#include "form/traps.h"
 
 namespace tav {
 namespace {
 
-constexpr int kFirstTrap = 11;
-constexpr int kLastTrap = 19;
+constexpr int kFirstTrap = trap::kFirst;
+constexpr int kLastTrap = trap::kLast;
 
-// Disables traps 11..19 for its lifetime and enables them again, in
+// Disables the program's traps for its lifetime and enables them again, in
 // ascending order, however the entry ends (the program may end while it
 // waits). Inside a field routine that holds the traps they come back when
 // that routine ends.

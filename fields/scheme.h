@@ -5,8 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "fields/form_state.h"
-#include "fields/form_text.h"
+#include "form/form_state.h"
 #include "platform/console.h"
 #include "platform/machine.h"
 

@@ -4,25 +4,32 @@
 #include "fields/fields.h"
 #include "fields/scheme.h"
 #include "fields/trap_hold.h"
+#include "form/choices.h"
 
 namespace tav {
 namespace {
 
-constexpr int kRow = 22;
-constexpr int kStyleNone = 4;
-constexpr int kChoiceDefault = 1;  // "TAGLINES.TAV"
-constexpr int kChoiceOther = 2;
-constexpr int kChoiceReader = 3;   // the reader's own file
+constexpr int kRow = kTaglineFileRow;
+constexpr int kChoiceDefault = taglinefile::kDefault;
+constexpr int kChoiceOther = taglinefile::kOther;
+constexpr int kChoiceReader = taglinefile::kReader;
 
-// " TAGLINES.TAV  Other" and blanks to column 80: 58 characters.
-const std::string kChoicesRow = std::string(" TAGLINES.TAV  Other") + std::string(38, ' ');
+const FormRow& Row() { return *FormRowAt(kRow); }
+const FormOption& Place(int choice) { return Row().options[static_cast<std::size_t>(choice - 1)]; }
+
+// The option row and blanks to column 80.
+std::string ChoicesRow() {
+  std::string text = Row().optionRow;
+  text.resize(static_cast<std::size_t>(80 - kValueCol + 1), ' ');
+  return text;
+}
 
 // The option row and, over its blanks at column 44, the reader's own file.
 void PrintChoicesRow() {
   Console& con = Con();
-  con.Locate(kRow, 23);
-  con.Print(kChoicesRow, true);
-  con.Locate(kRow, 44);
+  con.Locate(kRow, kValueCol);
+  con.Print(ChoicesRow(), true);
+  con.Locate(kRow, Place(kChoiceReader).col);
   con.Print(" ", false);
   con.Print(Form().readerTaglineFile, false);
   con.Print(" ", true);
@@ -38,9 +45,9 @@ void TaglineFileField() {
   if (f.stepForward == 1) f.taglineFileChoice += 1;
 
   fields::SetFormTextColor();
-  con.Locate(kRow, 8);
-  con.Print(" Tagline file: ", true);
-  if (f.styleChoice == kStyleNone) {
+  con.Locate(kRow, Row().labelCol);
+  con.Print(std::string(Row().label) + " ", true);
+  if (f.styleChoice == style::kNone) {
     // The row is hidden; the stored choice keeps the step unmapped.
     con.Locate(kRow, 1);
     ClearToEol();
@@ -52,11 +59,11 @@ void TaglineFileField() {
   PrintChoicesRow();
   fields::SetHighlightColor();
   if (f.focusRow == kRow) {
-    con.Locate(kRow, 8);
-    con.Print(" Tagline file:", true);
+    con.Locate(kRow, Row().labelCol);
+    con.Print(Row().label, true);
   }
 
-  f.taglineFileChoice = fields::Wrapped(f.taglineFileChoice, 3);
+  f.taglineFileChoice = fields::Wrapped(f.taglineFileChoice, taglinefile::kCount);
   // Without a reader file the third choice is passed over in the direction
   // of travel.
   if (f.readerTaglineFile.empty() && f.taglineFileChoice == kChoiceReader) {
@@ -73,7 +80,7 @@ void TaglineFileField() {
 
   f.taglineFileMissing = 0;
   bool found = false;
-  if (f.taglineFileChoice == kChoiceDefault) found = fields::InSignatureDir("TAGLINES.TAV");
+  if (f.taglineFileChoice == kChoiceDefault) found = fields::InSignatureDir(taglinefile::kDefaultName);
   if (f.taglineFileChoice == kChoiceReader) found = fields::InSignatureDir(f.readerTaglineFile);
   if (!found) {
     fields::SetMissingColor();
@@ -84,15 +91,12 @@ void TaglineFileField() {
 
   switch (f.taglineFileChoice) {
     case kChoiceDefault:
-      con.Locate(kRow, 23);
-      con.Print(" TAGLINES.TAV ", true);
-      break;
     case kChoiceOther:
-      con.Locate(kRow, 37);
-      con.Print(" Other ", true);
+      con.Locate(kRow, Place(f.taglineFileChoice).col);
+      con.Print(Place(f.taglineFileChoice).text, true);
       break;
     default:
-      con.Locate(kRow, 44);
+      con.Locate(kRow, Place(kChoiceReader).col);
       con.Print(" " + f.readerTaglineFile + " ", true);
       break;
   }
@@ -109,7 +113,7 @@ void OtherFileEntry() {
   FormState& f = Form();
   Console& con = Con();
   fields::SetFormTextColor();
-  con.Locate(kRow, 23);
+  con.Locate(kRow, kValueCol);
 
   // A show-only request (another field changed) redraws without typing;
   // one request is used up per run, otherShowOnly first.
@@ -124,13 +128,13 @@ void OtherFileEntry() {
 
   if (!showOnly) {
     ClearToEol();
-    con.Locate(kRow, 23);
+    con.Locate(kRow, kValueCol);
     con.Print("Other file: ", false);
     LineEntry(f.otherTaglineFile, kOtherFileSettings);
     fields::SetFormTextColor();
   }
 
-  con.Locate(kRow, 23);
+  con.Locate(kRow, kValueCol);
   ClearToEol();
   PrintChoicesRow();
   fields::SetHighlightColor();
@@ -140,8 +144,8 @@ void OtherFileEntry() {
     fields::SetMissingColor();
     f.taglineFileMissing = 1;
   }
-  con.Locate(kRow, 37);
-  con.Print(" Other ", true);
+  con.Locate(kRow, Place(kChoiceOther).col);
+  con.Print(Place(kChoiceOther).text, true);
 }
 
 }  // namespace tav

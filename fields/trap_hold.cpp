@@ -1,12 +1,14 @@
+// Holding the key traps while a field routine runs.
 #include "fields/trap_hold.h"
 
+#include "form/traps.h"
 #include "platform/console.h"
 
 namespace tav::fields {
 namespace {
 
-constexpr int kFirstTrap = 11;
-constexpr int kLastTrap = 19;
+constexpr int kFirstTrap = trap::kFirst;
+constexpr int kLastTrap = trap::kLast;
 
 int gDepth = 0;
 // Which traps were enabled when the outermost hold began.

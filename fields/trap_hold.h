@@ -4,7 +4,7 @@
 // A focus key or Left/Right that ran inside another field routine would leave
 // its own colours and cursor behind, and the interrupted routine would go on
 // printing in them (two highlighted labels, a file name printed on the wrong
-// row). So each field routine holds the traps 11..19 while it runs: a key
+// row). So each field routine holds the program's traps while it runs: a key
 // that arrives meanwhile stays queued and runs at the first dispatch point
 // after the routine, in the order it was pressed.
 #pragma once

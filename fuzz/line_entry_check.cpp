@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "fields/fields.h"
-#include "fields/form_state.h"
+#include "form/form_state.h"
+#include "form/traps.h"
 #include "fields/trap_hold.h"
 #include "platform/console.h"
 #include "platform/headless.h"
@@ -19,8 +20,8 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr int kFirstTrap = 11;
-constexpr int kLastTrap = 19;
+constexpr int kFirstTrap = trap::kFirst;
+constexpr int kLastTrap = trap::kLast;
 constexpr std::uint8_t kBackspace = 8;
 
 struct Use {

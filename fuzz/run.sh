@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs each fuzzer for a bounded time on its corpus in fuzz/corpus/<fuzzer>/,
-# which the run grows. Usage: fuzz/run.sh BUILD_DIR SECONDS FUZZER...
+# which the run grows, with its options file and dictionary. Usage: fuzz/run.sh BUILD_DIR SECONDS FUZZER...
 # Fails when any fuzzer finds a crash, an invariant violation, undefined
 # behaviour, a leak or a hang; the input it found is kept in
 # BUILD_DIR/findings/. Every finding becomes a case in
@@ -20,7 +20,14 @@ for fuzzer in "$@"; do
   mkdir -p "$corpus"
   log="$build/findings/$fuzzer.log"
   echo "== $fuzzer: $seconds s on fuzz/corpus/$fuzzer ($(ls "$corpus" | wc -l) inputs)"
-  if "$build/fuzz/${fuzzer}_fuzz" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  # fuzz/<fuzzer>.options holds its libFuzzer flags ("name = value" lines)
+  # and fuzz/<fuzzer>.dict the byte sequences its input is made of.
+  flags=$(sed -n 's/^[[:space:]]*\([a-z_]*\)[[:space:]]*=[[:space:]]*\([^[:space:]]*\).*/-\1=\2/p' \
+    "$root/fuzz/$fuzzer.options" 2>/dev/null)
+  dict=""
+  [ -f "$root/fuzz/$fuzzer.dict" ] && dict="-dict=$root/fuzz/$fuzzer.dict"
+  # shellcheck disable=SC2086
+  if "$build/fuzz/${fuzzer}_fuzz" $flags $dict -max_total_time="$seconds" -print_final_stats=1 \
       -artifact_prefix="$build/findings/$fuzzer-" "$corpus" >"$log" 2>&1; then
     grep -aE '^#[0-9]+[[:space:]]+DONE|^stat::number_of_executed_units|^stat::peak_rss_mb' "$log" | sed 's/^/   /'
   else

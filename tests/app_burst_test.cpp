@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app_harness.h"
-#include "fields/form_state.h"
+#include "form/form_state.h"
 #include "support/bursts.h"
 
 namespace tav {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "app_harness.h"
-#include "fields/form_state.h"
+#include "form/form_state.h"
+#include "form/traps.h"
 #include "platform/keys.h"
 
 namespace tav {
@@ -122,7 +123,7 @@ TEST(AppEntry, NavigationKeysAndAltXDoNothingInADirectory) {
   EXPECT_EQ(Form().signatureDir, "ab");
   EXPECT_EQ(Form().focusRow, 18);
   EXPECT_EQ(pc.backend.beeps(), 0) << "no save was tried";
-  for (int k = 11; k <= 19; ++k) EXPECT_TRUE(pc.console.TrapEnabled(k)) << "trap " << k;
+  for (int k = trap::kFirst; k <= trap::kLast; ++k) EXPECT_TRUE(pc.console.TrapEnabled(k)) << "trap " << k;
 }
 
 // In the Other file entry an extended key ends the typing; the focus stays.

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "app/program.h"
-#include "config/save.h"
-#include "fields/form_state.h"
+#include "app/save_and_quit.h"
+#include "form/form_state.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/machine.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app_harness.h"
-#include "fields/form_state.h"
+#include "form/form_state.h"
 #include "platform/keys.h"
 
 namespace tav {

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "app_harness.h"
-#include "fields/form_state.h"
+#include "form/form_state.h"
+#include "form/traps.h"
 #include "platform/keys.h"
 
 namespace tav {
@@ -66,7 +67,7 @@ TEST_P(AppStartScreen, MatchesGoldenScreenAndStartValues) {
   EXPECT_EQ(f.taglineCount, 0u);
 
   EXPECT_FALSE(pc.console.cursorVisible()) << "the main loop hides the cursor";
-  for (int k = 11; k <= 19; ++k) EXPECT_TRUE(pc.console.TrapEnabled(k)) << "trap " << k;
+  for (int k = trap::kFirst; k <= trap::kLast; ++k) EXPECT_TRUE(pc.console.TrapEnabled(k)) << "trap " << k;
   if (!s.color) {
     EXPECT_EQ(pc.console.attr(), 0x0F) << "each pass sets 15 on 0 in this scheme";
   }

@@ -1,6 +1,8 @@
 // Counting the tagline file for the save: the file found by its DOS name,
 // the running count on row 8, large files, and files that cannot be read.
+#include "app/save_and_quit.h"
 #include "config/count_taglines.h"
+#include "form/choices.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -35,7 +37,7 @@ TEST(CountTaglines, CountsTheFixtureFoundByItsDosNameAndShowsTheCount) {
   test::SetUpSaveForm(DosDir(TAV_FIXTURES));
   Form().taglineFileChoice = 2;
   Form().otherTaglineFile = "mixed.tav";  // the file is MIXED.TAV: DOS names ignore case
-  CountTaglines();
+  CountTaglinesOnStatusRow();
   EXPECT_EQ(Form().taglineCount, 5u);
   EXPECT_EQ(pc.Text(8, 47, 4), " 5  ");
   EXPECT_EQ(pc.console.cursorRow(), 9);
@@ -54,7 +56,7 @@ TEST(CountTaglines, ThePathIsTheSignatureDirectoryAsTypedThenTheChosenName) {
     Form().otherTaglineFile = "my.tag";
     Form().readerTaglineFile = "TAGLINES.BW";
     Form().taglineFileChoice = c.taglineFileChoice;
-    EXPECT_EQ(TaglineFileToCount(), c.expected);
+    EXPECT_EQ(TaglineFilePath(Form()), c.expected);
   }
 }
 
@@ -63,7 +65,7 @@ TEST(CountTaglines, AFileWithoutTaglinesShowsNoCount) {
   test::ScratchDir dir;
   test::SetUpSaveForm(".");
   dir.Write("TAGLINES.MR", ";only\r\n;comments\r\n");
-  CountTaglines();
+  CountTaglinesOnStatusRow();
   EXPECT_EQ(Form().taglineCount, 0u);
   EXPECT_EQ(pc.Row(8), "");
 }
@@ -75,7 +77,7 @@ TEST(CountTaglines, CountsPastWhatAFloatHoldsAcrossManyBlocks) {
   test::SetUpSaveForm(".");
   const std::size_t lines = 16777219;  // empty lines, each a lone CR
   dir.Write("TAGLINES.MR", std::string(lines, '\r'));
-  CountTaglines();
+  CountTaglinesOnStatusRow();
   EXPECT_EQ(Form().taglineCount, lines);
   EXPECT_EQ(pc.Text(8, 47, 11), " 16777219  ");
 }
@@ -85,7 +87,7 @@ TEST(CountTaglines, OneLineLongerThanManyBlocksIsOneTagline) {
   test::ScratchDir dir;
   test::SetUpSaveForm(".");
   dir.Write("TAGLINES.MR", std::string(3 * kCountBlockSize + 17, 'x') + "\r\n;c\r\n");
-  CountTaglines();
+  CountTaglinesOnStatusRow();
   EXPECT_EQ(Form().taglineCount, 1u);
 }
 
@@ -108,7 +110,7 @@ TEST(CountTaglines, TrapsRunDuringTheCountWithTheRunningCountShown) {
   pc.console.EnableTrap(11);
   pc.backend.When([](const Console& c) { return c.screen().at(8, 48).ch != ' '; },
                   {PcKey::Extended(scan::kUp)});
-  CountTaglines();
+  CountTaglinesOnStatusRow();
   EXPECT_EQ(Form().taglineCount, lines);
   EXPECT_GT(countWhenTrapRan, 0u);
   EXPECT_LT(countWhenTrapRan, lines);
@@ -129,7 +131,7 @@ TEST(CountTaglines, TheFileIsClosedWhenTheProgramEndsDuringTheCount) {
   const int fdsBefore = OpenFds();
   int status = 0;
   try {
-    CountTaglines();
+    CountTaglinesOnStatusRow();
   } catch (const ProgramEnd& end) {
     status = end.status;
   }

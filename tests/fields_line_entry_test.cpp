@@ -7,6 +7,7 @@
 #include <map>
 
 #include "fields_support.h"
+#include "form/traps.h"
 #include "platform/keys.h"
 
 namespace tav::test {
@@ -116,7 +117,7 @@ TEST_P(LineEntryKeys, StoredRefusedOrEnds) {
   EXPECT_EQ(f.focusRow, 14);
   EXPECT_EQ(f.stepBack + f.stepForward, 0);
   EXPECT_EQ(saves, 0);
-  for (int k = 11; k <= 19; ++k) EXPECT_TRUE(form.con().TrapEnabled(k)) << k;
+  for (int k = trap::kFirst; k <= trap::kLast; ++k) EXPECT_TRUE(form.con().TrapEnabled(k)) << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LineEntryKeys,
@@ -134,12 +135,12 @@ TEST(LineEntry, TrapsOffWhileReadingAndOnAgainAfterAnException) {
   std::map<int, bool> during;
   form.script().When(
       [&during](const Console& c) {
-        for (int k = 11; k <= 19; ++k) during[k] = c.TrapEnabled(k);
+        for (int k = trap::kFirst; k <= trap::kLast; ++k) during[k] = c.TrapEnabled(k);
         return true;
       },
       {});
   EXPECT_THROW(LineEntry(Form().workDir, kWorkDirSettings), InputExhausted);
-  for (int k = 11; k <= 19; ++k) {
+  for (int k = trap::kFirst; k <= trap::kLast; ++k) {
     EXPECT_FALSE(during[k]) << k;
     EXPECT_TRUE(form.con().TrapEnabled(k)) << k;
   }

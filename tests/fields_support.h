@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fields/fields.h"
-#include "fields/form_state.h"
+#include "form/form_state.h"
 #include "platform/keys.h"
 #include "support/harness.h"
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "form/traps.h"
 #include "platform/console.h"
 #include "platform/headless.h"
 
@@ -46,7 +47,7 @@ void FormPc::BindTraps(std::function<void()> altX) {
   c.DefineUserKey(17, shift::kNone, scan::kPgUp);
   c.DefineUserKey(18, shift::kNone, scan::kPgDn);
   c.DefineUserKey(19, shift::kAlt, scan::kAltX);
-  for (int k = 11; k <= 19; ++k) c.EnableTrap(k);
+  for (int k = trap::kFirst; k <= trap::kLast; ++k) c.EnableTrap(k);
   c.BindTrap(11, FocusUp);
   c.BindTrap(12, StepLeft);
   c.BindTrap(13, StepRight);

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "fields_support.h"
+#include "form/traps.h"
 #include "platform/keys.h"
 
 namespace tav::test {
@@ -64,7 +65,7 @@ TEST_P(TrapDuringRoutine, RunsAfterTheRoutine) {
   ArriveWhenArmed(form, armed, c.key);
   armed = true;
   c.routine();
-  for (int k = 11; k <= 19; ++k) EXPECT_TRUE(form.con().TrapEnabled(k)) << k;
+  for (int k = trap::kFirst; k <= trap::kLast; ++k) EXPECT_TRUE(form.con().TrapEnabled(k)) << k;
   form.con().Dispatch();  // the first dispatch point after the routine
   EXPECT_TRUE(form.script().ScriptDone()) << "the key has arrived";
 
@@ -96,7 +97,7 @@ TEST(TrapDuringRoutine, SignatureDirectoryFinishesBeforeADownRuns) {
       [](const Console& c) { return c.cursorRow() == 22 && !c.TrapEnabled(14); }, {Ext(scan::kDown)});
   SignatureDirEntry();
   EXPECT_EQ(Form().focusRow, 18);
-  for (int k = 11; k <= 19; ++k) EXPECT_TRUE(form.con().TrapEnabled(k)) << k;
+  for (int k = trap::kFirst; k <= trap::kLast; ++k) EXPECT_TRUE(form.con().TrapEnabled(k)) << k;
   form.con().Dispatch();
   EXPECT_EQ(Form().focusRow, 20);
   EXPECT_EQ(form.HighlightedLabelRow(), 20);

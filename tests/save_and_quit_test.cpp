@@ -1,6 +1,6 @@
 // The save sequence on the headless console: the messages on row 8, the
 // closing screen, the date stamp and the ways it is reached.
-#include "config/save.h"
+#include "app/save_and_quit.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

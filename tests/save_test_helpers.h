@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "config/save.h"
-#include "fields/form_state.h"
+#include "app/save_and_quit.h"
+#include "form/form_state.h"
 #include "platform/errors.h"
 #include "platform/headless.h"
 

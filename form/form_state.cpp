@@ -1,4 +1,5 @@
-#include "fields/form_state.h"
+// The running program's one FormState.
+#include "form/form_state.h"
 
 namespace tav {
 namespace {

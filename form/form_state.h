@@ -8,11 +8,12 @@
 namespace tav {
 
 struct FormState {
-  int readerChoice = 0;       // 1 SLMR, 2 OLX, 3 OFFLINE, 4 Blue Wave, 5 Jabber, 6 Other
-  int styleChoice = 0;        // 1 Normal, 2 Blue Wave, 3 Fidonet, 4 None
-  int tearlineChoice = 0;     // 1 Yes, 2 No
-  int monitorChoice = 0;      // 1 VGA/EGA, 2 CGA, 3 Monochrome
-  int taglineFileChoice = 0;  // 1 TAGLINES.TAV, 2 Other, 3 the reader's own file
+  // The choices, numbered as form/choices.h names them; 0 before the form is drawn.
+  int readerChoice = 0;
+  int styleChoice = 0;
+  int tearlineChoice = 0;
+  int monitorChoice = 0;
+  int taglineFileChoice = 0;
   std::string readerTaglineFile;  // CP437 text, as are all texts here
   std::string signatureDir;
   std::string workDir;

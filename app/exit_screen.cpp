@@ -1,6 +1,8 @@
-#include "fields/exit_screen.h"
+// The title and notice that both exit screens begin with.
+#include "app/exit_screen.h"
 
-#include "fields/form_state.h"
+#include "form/form_state.h"
+#include "form/traps.h"
 #include "platform/console.h"
 #include "platform/machine.h"
 
@@ -9,7 +11,7 @@ namespace tav {
 void BeginExitScreen() {
   Console& con = Con();
   con.SetEnding();
-  for (int key = 11; key <= 19; ++key) con.DisableTrap(key);
+  for (int key = trap::kFirst; key <= trap::kLast; ++key) con.DisableTrap(key);
   con.SetColor(7, 0);
   if (Form().mouseButtons != 0) {
     MouseSetPos(0, 0);

@@ -1,10 +1,16 @@
-#include <ctime>
+// SaveAndQuit: the save sequence of Alt-X with its messages on the status
+// row, the count of the taglines and the closing screen.
+#include "app/save_and_quit.h"
 
+#include <ctime>
+#include <string>
+
+#include "app/exit_screen.h"
 #include "config/config_file.h"
 #include "config/count_taglines.h"
-#include "config/save.h"
-#include "fields/exit_screen.h"
-#include "fields/form_state.h"
+#include "form/choices.h"
+#include "form/form_rows.h"
+#include "form/form_state.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/machine.h"
@@ -12,8 +18,7 @@
 namespace tav {
 namespace {
 
-constexpr int kStatusRow = 8;
-constexpr int kStyleNone = 4;
+constexpr int kCountCol = 47;
 
 // The date TAV.CFG had at start-up with the current hour and minute, second
 // 0. The configuration is saved by now: a stamp that cannot be set is no
@@ -43,6 +48,27 @@ void ShowClosingScreen() {
 
 }  // namespace
 
+void CountTaglinesOnStatusRow() {
+  FormState& f = Form();
+  Console& con = Con();
+  const std::uint64_t before = f.taglineCount;
+  std::uint64_t shown = before;
+  const std::uint64_t counted = CountTaglines(TaglineFilePath(f), [&](std::uint64_t soFar) {
+    f.taglineCount = before + soFar;
+    // The count in number form after "Counting taglines...", redrawn when it
+    // has grown; printing is a dispatch point, and a block without a new
+    // tagline still passes one.
+    if (f.taglineCount != shown) {
+      shown = f.taglineCount;
+      con.Locate(kStatusRow, kCountCol);
+      con.Print(" " + std::to_string(shown) + " ", true);
+    } else {
+      con.Dispatch();
+    }
+  });
+  f.taglineCount = before + counted;
+}
+
 void SaveAndQuit() {
   FormState& f = Form();
   Console& con = Con();
@@ -62,7 +88,7 @@ void SaveAndQuit() {
   // A save that starts while another one counts (an Alt-X trapped during the
   // count of a save that came through the keyboard poll) counts afresh.
   f.taglineCount = 0;
-  if (f.styleChoice != kStyleNone) {
+  if (f.styleChoice != style::kNone) {
     con.Locate(kStatusRow);
     if (f.taglineFileMissing == 1) {
       con.Beep();
@@ -77,7 +103,7 @@ void SaveAndQuit() {
       con.Locate(kStatusRow, 27);
       if (colorScheme) con.SetColor(15, 3);
       con.Print("Counting taglines...", true);
-      CountTaglines();
+      CountTaglinesOnStatusRow();
     }
   }
   con.Locate(kStatusRow);
