@@ -91,6 +91,7 @@ int Console::RunnableHeldTrap() const {
 }
 
 void Console::RunTraps() {
+  if (inputHeld_) return;
   for (;;) {
     // Presses held while their own routine ran were pressed before
     // whatever the queue holds now: they go first.
@@ -129,7 +130,7 @@ void Console::Dispatch() {
 
 std::optional<PcKey> Console::TakeKey() {
   // After RunTraps the head is never a key of an enabled trap.
-  if (keys_.empty() || Trapped(keys_.front())) return std::nullopt;
+  if (inputHeld_ || keys_.empty() || Trapped(keys_.front())) return std::nullopt;
   PcKey key = keys_.front();
   keys_.pop_front();
   return key;
@@ -137,7 +138,7 @@ std::optional<PcKey> Console::TakeKey() {
 
 std::string Console::PollKey() {
   Dispatch();
-  if (keys_.empty()) {
+  if (keys_.empty() || inputHeld_) {
     backend_.PollInput(*this);
     RunTraps();
   }
@@ -158,7 +159,7 @@ std::string Console::WaitKey() {
 
 void Console::IdleWait(int timeoutMs) {
   Dispatch();
-  if (!keys_.empty()) return;
+  if (!keys_.empty() && !inputHeld_) return;
   backend_.WaitInput(*this, timeoutMs);
   RunTraps();
 }

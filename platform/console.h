@@ -83,6 +83,10 @@ class Console {
 
   // --- the input side, for backends
   void PushKey(PcKey key) { keys_.push_back(key); }
+  // While input is held (the form cannot be seen), queued keys stay queued:
+  // no trap runs, the poll finds no key and the waits wait.
+  void HoldInput(bool held) { inputHeld_ = held; }
+  bool inputHeld() const { return inputHeld_; }
   std::size_t queuedKeys() const { return keys_.size(); }
   long dispatchCount() const { return dispatches_; }
 
@@ -113,6 +117,7 @@ class Console {
   int fg_ = 7, bg_ = 0;
   int errorNumber_ = 0;
   bool ending_ = false;
+  bool inputHeld_ = false;
   std::deque<PcKey> keys_;
   std::array<Trap, kLastTrap + 1> traps_{};
   long dispatches_ = 0;

@@ -191,6 +191,8 @@ void TerminalBackend::CheckSize(Console& console) {
   presenter_.Invalidate();
   shownVersion_ = ~std::uint64_t{0};
   tooSmall_ = rows_ < Screen::kRows || cols_ < Screen::kCols;
+  // Keys typed while the form was shown wait for it to be shown again.
+  console.HoldInput(tooSmall_);
   if (!tooSmall_) {
     Present(console);
     return;
