@@ -363,6 +363,49 @@ TEST_F(Keys, EveryFormOfTheDecodersTable) {
   Expect(cases);
 }
 
+// Bytes that come apart, as over a slow link: a cursor key stays a cursor
+// key within the ESC wait, and ESCDELAY sets that wait.
+TEST_F(E2E, SplitKeysAndTheEscWait) {
+  struct Piece {
+    std::string bytes;
+    std::chrono::milliseconds gapBefore;
+  };
+  struct SplitCase {
+    const char* name;
+    const char* escdelay;  // null: unset
+    std::vector<Piece> pieces;
+    std::vector<std::string> shows;
+  };
+  const SplitCase cases[] = {
+      {"cursor key 100 ms apart", nullptr, {{"\x1b", 0ms}, {"[", 100ms}, {"B", 100ms}}, {"key 0 80"}},
+      {"alt-x 100 ms apart", nullptr, {{"\x1b", 0ms}, {"x", 100ms}}, {"key 0 45"}},
+      {"ESCDELAY 20: 150 ms apart is ESC and x", "20", {{"\x1b", 0ms}, {"x", 150ms}},
+       {"key 27 0", "key 120 0"}},
+      {"ESCDELAY 1000: 500 ms apart is alt-x", "1000", {{"\x1b", 0ms}, {"x", 500ms}}, {"key 0 45"}},
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tmux t("split");
+    const std::string env = c.escdelay ? std::string("ESCDELAY=") + c.escdelay + " " : "";
+    t.Start("env " + env + "LC_ALL=C.UTF-8 TERM=xterm-256color " + Quote(kKeyecho));
+    ASSERT_TRUE(t.WaitForText("keyecho color=-1 mouse=2")) << t.Text();
+    for (const Piece& p : c.pieces) {
+      std::this_thread::sleep_for(p.gapBefore);
+      t.Hex(p.bytes);
+    }
+    int n = 0;
+    for (const std::string& shows : c.shows) {
+      char line[80];
+      std::snprintf(line, sizeof line, "#%03d %s", ++n, shows.c_str());
+      EXPECT_TRUE(t.WaitForText(line, 5s)) << "wanted \"" << line << "\"\n" << t.Text();
+    }
+    std::this_thread::sleep_for(300ms);
+    char extra[16];
+    std::snprintf(extra, sizeof extra, "#%03d", n + 1);
+    EXPECT_EQ(t.Text().find(extra), std::string::npos) << "nothing more:\n" << t.Text();
+  }
+}
+
 TEST_F(Keys, MouseClickArrivesAsThePressAtThatCell) {
   // What a terminal sends for a click once the program has asked for mouse
   // reports: SGR (mode 1006) and the older encoding.
