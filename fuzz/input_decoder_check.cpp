@@ -31,20 +31,26 @@ std::vector<TermInput> DecodeInPieces(std::string_view bytes, bool utf8, int esc
   return out;
 }
 
-std::size_t Occurrences(std::string_view bytes, std::string_view what) {
-  std::size_t n = 0;
-  for (std::size_t at = bytes.find(what); at != std::string_view::npos; at = bytes.find(what, at + 1)) ++n;
-  return n;
+bool Digit(std::string_view s, std::size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; }
+
+// ESC [ at `i` begins with the number 27 (leading zeros allowed): the
+// Escape key of the extended encodings, ESC [ 27 u and ESC [ 27 ; m ; 27 ~,
+// and their variants.
+bool EncodedEscape(std::string_view bytes, std::size_t i) {
+  if (bytes.substr(i, 2) != "\x1b[") return false;
+  std::size_t j = i + 2;
+  while (j < bytes.size() && bytes[j] == '0') ++j;
+  return bytes.substr(j, 2) == "27" && !Digit(bytes, j + 2);
 }
 
 // How many ESC keys the bytes may give: one for each lone ESC byte (the
 // last of a read after which the terminal went quiet, or one followed by
-// another ESC), and one for each Escape key of the extended encodings
-// (ESC [ 27 u, ESC [ 27 ; m ; 27 ~ and their variants all begin ESC [ 27).
+// another ESC), and one for each Escape key of the extended encodings.
 std::size_t EscapesAllowed(std::string_view bytes, std::size_t step, bool gaps) {
-  std::size_t n = Occurrences(bytes, "\x1b[27");
+  std::size_t n = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] != kEsc) continue;
+    if (EncodedEscape(bytes, i)) ++n;
     const bool readEnds = i + 1 == bytes.size() || (gaps && (i + 1) % step == 0);
     if (readEnds || bytes[i + 1] == kEsc) ++n;
   }
