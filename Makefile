@@ -22,7 +22,7 @@ SAN_BUILD ?= $(BUILD)-sanitize
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
-FUZZERS = input_decoder line_entry tagline_count
+FUZZERS = input_decoder line_entry tagline_count config_read
 
 .PHONY: all deps configure build run test test-sanitize bench fuzz clean
 

@@ -1,3 +1,4 @@
-#include "app/terminal_main.h"
+// tavcfg: the command line, then the form in the terminal.
+#include "app/command_line.h"
 
-int main() { return tav::RunInTerminal("tavcfg"); }
+int main(int argc, char** argv) { return tav::RunCommandLine(argc, argv, "tavcfg"); }

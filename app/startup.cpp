@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/draw_form.h"
+#include "app/loaded_form.h"
 #include "app/main_loop.h"
 #include "app/program.h"
 #include "app/quit.h"
@@ -87,11 +88,13 @@ void StartUp() {
 }  // namespace
 
 void RunProgram() {
-  // Every run starts from the built-in start values; no TAV.CFG is read.
+  // Every run starts from the built-in start values; with --load the values
+  // read from TAV.CFG are then shown over them.
   ResetForm();
   try {
     StartUp();
     DrawForm();
+    ShowLoadedValues();
     MainLoop();
   } catch (const QuitRequest&) {
     QuitWithoutSaving();

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "config/config_codes.h"
 #include "config/replace_file.h"
 #include "form/choices.h"
 #include "form/form_text.h"
@@ -19,11 +20,7 @@ char Code(const std::array<unsigned char, N>& codes, int choice) {
   return static_cast<char>(codes[inRange ? static_cast<std::size_t>(choice - 1) : 0]);
 }
 
-constexpr std::array<unsigned char, 3> kMonitorCodes{0xC0, 0xC1, 0xC2};
-constexpr std::array<unsigned char, 6> kReaderCodes{0xC6, 0xC3, 0xC7, 0xC4, 0xC5, 0xBE};
-constexpr std::array<unsigned char, 2> kTearlineCodes{0xC8, 0xC9};
-constexpr std::array<unsigned char, 4> kStyleCodes{0xCB, 0xCE, 0xCA, 0xCD};
-constexpr std::string_view kLineEnd = "\r\n";
+using cfgcode::kLineEnd;
 
 // The tagline file name that line 2 names.
 std::string TaglineFileNameWritten(const FormState& f) {
@@ -40,15 +37,16 @@ std::string ConfigFileContent(const FormState& f) {
   prefix = UpperCased(prefix);
 
   std::string out;
-  out += static_cast<char>(f.colorScreen == 1 ? 0xA9 : 0xAA);
-  out += Code(kMonitorCodes, f.monitorChoice);
-  out += Code(kReaderCodes, f.readerChoice);
-  out += Code(kTearlineCodes, f.tearlineChoice);
-  out += Code(kStyleCodes, f.styleChoice);
+  out += static_cast<char>(f.colorScreen == 1 ? cfgcode::kColorScreen : cfgcode::kMonoScreen);
+  out += Code(cfgcode::kMonitor, f.monitorChoice);
+  out += Code(cfgcode::kReader, f.readerChoice);
+  out += Code(cfgcode::kTearline, f.tearlineChoice);
+  out += Code(cfgcode::kStyle, f.styleChoice);
   out += kLineEnd;
   out += prefix + "\\" + TaglineFileNameWritten(f);
   out += kLineEnd;
-  out += prefix + "\\TAV.TXT";
+  out += prefix;
+  out += cfgcode::kSignatureFile;
   out += kLineEnd;
   out += UpperCased(f.workDir);
   out += kLineEnd;

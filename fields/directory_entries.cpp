@@ -11,19 +11,22 @@ namespace {
 
 constexpr auto kShown = static_cast<std::size_t>(kDirectoryShown);
 
-// After the typing: the value without its trailing backslashes, its first 57
-// characters shown upper-cased in the normal colours.
+// After the typing: the value without its trailing backslashes, shown.
 void FinishDirectory(std::string& dir, int row) {
+  RemoveTrailingBackslashes(dir);
+  ShowDirectory(dir, row);
+}
+
+}  // namespace
+
+void ShowDirectory(const std::string& dir, int row) {
   Console& con = Con();
   fields::SetFormTextColor();
   con.Locate(row, kValueCol);
   con.Print(std::string(kShown, ' '), true);
   con.Locate(row, kValueCol);
-  RemoveTrailingBackslashes(dir);
   con.Print(UpperCased(std::string_view(dir).substr(0, kShown)), true);
 }
-
-}  // namespace
 
 void SignatureDirEntry() {
   fields::TrapHold hold;

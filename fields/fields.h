@@ -5,6 +5,7 @@
 #include <string>
 
 #include "form/form_rows.h"
+#include "form/form_text.h"
 
 namespace tav {
 
@@ -51,8 +52,13 @@ inline constexpr LineEntrySettings kSignatureDirSettings{kSignatureDirRow, kValu
                                                         false, false, false, true};
 inline constexpr LineEntrySettings kWorkDirSettings{kWorkDirRow, kValueCol, kDirectoryShown, 0,
                                                    false, false, false, false};
-inline constexpr LineEntrySettings kOtherFileSettings{kTaglineFileRow, 35, 12, 12, true, true, true, false};
+inline constexpr LineEntrySettings kOtherFileSettings{kTaglineFileRow, 35, 12, kOtherFileMaxLength,
+                                                     true, true, true, false};
 
 void LineEntry(std::string& value, const LineEntrySettings& settings);
+
+// Shows a directory value on its row (18 or 20) as the entries leave it:
+// its first 57 characters upper-cased, in the form text colour.
+void ShowDirectory(const std::string& dir, int row);
 
 }  // namespace tav

@@ -37,8 +37,9 @@ class TrapsOff {
   TrapsOff& operator=(const TrapsOff&) = delete;
 };
 
-constexpr std::string_view kAlwaysRefused = "*|;/<>,";
-constexpr std::string_view kRefusedAfterTab = "?\"= +";
+// The refused characters, in the two groups that Tab stands between.
+constexpr std::string_view kAlwaysRefused = kTypedTextRefused.substr(0, 7);
+constexpr std::string_view kRefusedAfterTab = kTypedTextRefused.substr(7);
 
 constexpr unsigned char kBackspace = 8;
 constexpr unsigned char kTab = 9;

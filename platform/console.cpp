@@ -104,6 +104,7 @@ void Console::RunTraps() {
       if (keys_.empty() || !Trapped(keys_.front())) return;
       k = TrapOf(keys_.front());
       keys_.pop_front();
+      KeyTaken();
       if (traps_[k].running) {
         ++traps_[k].held;
         continue;
@@ -133,7 +134,15 @@ std::optional<PcKey> Console::TakeKey() {
   if (inputHeld_ || keys_.empty() || Trapped(keys_.front())) return std::nullopt;
   PcKey key = keys_.front();
   keys_.pop_front();
+  KeyTaken();
   return key;
+}
+
+void Console::KeyTaken() {
+  if (!beforeNextKey_) return;
+  auto once = std::move(beforeNextKey_);
+  beforeNextKey_ = nullptr;
+  once();
 }
 
 std::string Console::PollKey() {

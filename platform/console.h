@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/backend.h"
 #include "platform/keys.h"
@@ -57,6 +58,9 @@ class Console {
   std::string WaitKey();
   // The program has nothing to do: wait for input (or a short timeout).
   void IdleWait(int timeoutMs = 250);
+  // Runs `once` when the next key is taken from the queue, by a trap or by
+  // the poll or the wait, before anything acts on that key.
+  void BeforeNextKey(std::function<void()> once) { beforeNextKey_ = std::move(once); }
 
   // --- traps
   // Keys 15..25: a key given by its shift flags and scan code.
@@ -108,6 +112,7 @@ class Console {
   int RunnableHeldTrap() const;
   void RunTraps();
   std::optional<PcKey> TakeKey();
+  void KeyTaken();
 
   Backend& backend_;
   Screen screen_;
@@ -121,6 +126,7 @@ class Console {
   std::deque<PcKey> keys_;
   std::array<Trap, kLastTrap + 1> traps_{};
   long dispatches_ = 0;
+  std::function<void()> beforeNextKey_;
 };
 
 // The console of the running program. Routines take no arguments, as the

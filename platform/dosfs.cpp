@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -39,24 +41,59 @@ std::string MatchComponent(const std::string& dir, const std::string& name) {
   return name;
 }
 
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The host directory of each drive A: to Z: that is mapped, and the current drive.
+struct Drives {
+  std::array<std::string, 26> dirs;
+  char current = 'C';
+  const std::string* Of(char letter) const {
+    const std::string& d = dirs[static_cast<std::size_t>(FoldCase(letter) - 'A')];
+    return d.empty() ? nullptr : &d;
+  }
+};
+Drives gDrives;
+
+std::string WithSlash(const std::string& dir) { return dir.back() == '/' ? dir : dir + "/"; }
+
 }  // namespace
+
+void MapDrive(char letter, const std::string& hostDir) {
+  if (!IsDriveLetter(letter) || hostDir.empty()) return;
+  gDrives.dirs[static_cast<std::size_t>(FoldCase(letter) - 'A')] = hostDir;
+}
+
+void SetCurrentDrive(char letter) {
+  if (IsDriveLetter(letter)) gDrives.current = FoldCase(letter);
+}
+
+void ClearDriveMappings() { gDrives = Drives{}; }
 
 std::string DosToHostPath(std::string_view dosName) {
   if (auto nul = dosName.find('\0'); nul != std::string_view::npos) dosName = dosName.substr(0, nul);
   if (dosName.empty()) return {};
-  // A drive letter names the one host drive.
-  if (dosName.size() >= 2 && dosName[1] == ':' &&
-      ((dosName[0] >= 'A' && dosName[0] <= 'Z') || (dosName[0] >= 'a' && dosName[0] <= 'z'))) {
-    dosName.remove_prefix(2);
-    if (dosName.empty()) return ".";
-  }
-  const std::string name = Cp437ToUtf8(dosName);
+  // The host directory that the name starts from: a mapped drive's
+  // directory, the host root, or (for a relative name) the current directory.
   std::string result;
-  std::size_t pos = 0;
-  if (name[0] == '\\' || name[0] == '/') {
-    result = "/";
-    pos = 1;
+  char drive = gDrives.current;
+  const bool driveGiven = dosName.size() >= 2 && dosName[1] == ':' && IsDriveLetter(dosName[0]);
+  if (driveGiven) {
+    drive = FoldCase(dosName[0]);
+    dosName.remove_prefix(2);
   }
+  const std::string* mapped = gDrives.Of(drive);
+  const bool rooted = !dosName.empty() && (dosName[0] == '\\' || dosName[0] == '/');
+  if (rooted) {
+    result = mapped ? WithSlash(*mapped) : std::string("/");
+    dosName.remove_prefix(1);
+  } else if (driveGiven && mapped && drive != gDrives.current) {
+    // "D:NAME" on another drive: its current directory is the only one
+    // known, its root.
+    result = WithSlash(*mapped);
+  }
+  if (dosName.empty()) return result.empty() ? std::string(".") : result;
+  const std::string name = Cp437ToUtf8(dosName);
+  std::size_t pos = 0;
   std::vector<std::string> parts;
   while (pos <= name.size()) {
     std::size_t end = name.find_first_of("\\/", pos);

@@ -1,9 +1,11 @@
 // DOS file names on the host, and host errors as DOS error numbers.
 //
 // A DOS name is CP437 text: "\" separates directories, a drive letter with
-// its colon names the one host drive (whose root is "/"), a name without a
-// leading "\" is relative to the current directory, and every component
-// matches case-insensitively (A-Z = a-z) when no exact match exists.
+// its colon names a host directory (the one mapped to that drive, else the
+// host root "/"), a name with a leading "\" and no drive is on the current
+// drive, a name without a leading "\" is relative to the current directory,
+// and every component matches case-insensitively (A-Z = a-z) when no exact
+// match exists.
 #pragma once
 
 #include <string>
@@ -22,6 +24,15 @@ inline constexpr int kMediaError = 72;
 // A failure the program's reason table does not know.
 inline constexpr int kOther = 5;
 }  // namespace doserr
+
+// The DOS drive `letter` (A-Z in either case) is the host directory
+// `hostDir`, an absolute path; a later mapping of the same drive replaces it.
+void MapDrive(char letter, const std::string& hostDir);
+// The drive that a name with a leading "\" and no drive letter is on: C:
+// until set.
+void SetCurrentDrive(char letter);
+// No drive mapped, the current drive C:.
+void ClearDriveMappings();
 
 // The host path for a DOS name; the name ends at its first NUL. An empty name
 // gives an empty path, which names nothing.

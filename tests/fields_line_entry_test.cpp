@@ -127,6 +127,25 @@ INSTANTIATE_TEST_SUITE_P(Table, LineEntryKeys,
                                   kUses[static_cast<std::size_t>(std::get<1>(p.param))].name;
                          });
 
+// The rule that the TAV.CFG reader checks texts by is the entry's own: every
+// character byte is stored exactly when TypedTextTakes says so.
+TEST(LineEntry, StoresExactlyWhatTypedTextTakes) {
+  for (std::size_t u = 0; u < kUses.size(); ++u) {
+    const Use& use = kUses[u];
+    const bool otherFileName = use.settings == &kOtherFileSettings;
+    for (int ch = 0; ch <= 255; ++ch) {
+      FormPc form;
+      std::string& value = Form().*use.value;
+      value.clear();
+      form.script().Key(Ch(ch)).Char('x').Char('\r');
+      LineEntry(value, *use.settings);
+      const bool stored = value == std::string(1, static_cast<char>(ch)) + "x";
+      EXPECT_EQ(stored, TypedTextTakes(static_cast<unsigned char>(ch), otherFileName))
+          << use.name << ", byte " << ch;
+    }
+  }
+}
+
 // The traps are off from the first output of the entry, and on again after
 // it, also when the entry is left by an exception while it waits.
 TEST(LineEntry, TrapsOffWhileReadingAndOnAgainAfterAnException) {

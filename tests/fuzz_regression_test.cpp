@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/config_read_check.h"
 #include "fuzz/input_decoder_check.h"
 #include "fuzz/line_entry_check.h"
 #include "fuzz/tagline_count_check.h"
@@ -29,6 +30,7 @@ const Fuzzer kFuzzers[] = {
     {"input_decoder", CheckInputDecoder},
     {"line_entry", CheckLineEntry},
     {"tagline_count", CheckTaglineCount},
+    {"config_read", CheckConfigRead},
 };
 
 // The files in `dir` whose names begin with `prefix`, in name order.

@@ -254,6 +254,51 @@ TEST(DosPathTest, MapsSeparatorsDrivesAndCase) {
   for (const Case& c : cases) EXPECT_EQ(DosToHostPath(c.dos), c.host) << "DOS name " << c.dos;
 }
 
+// Drive mappings for the length of a test.
+struct MappedDrives {
+  ~MappedDrives() { ClearDriveMappings(); }
+};
+
+TEST(DosPathTest, MappedDrivesResolveUnderTheirDirectories) {
+  test::ScratchDir dir;
+  dir.Write("dos/Tags/MyTags.tav", "x");
+  dir.Write("d/Files/X.TAG", "x");
+  const std::string c = (dir.path() / "dos").string();
+  const std::string d = (dir.path() / "d").string();
+  struct Case {
+    char current;  // 0: none set (C:)
+    std::string dos;
+    std::string host;
+  };
+  const Case cases[] = {
+      {0, "C:\\TAGS\\MYTAGS.TAV", c + "/Tags/MyTags.tav"},
+      {0, "c:\\tags\\mytags.tav", c + "/Tags/MyTags.tav"},
+      {0, "\\TAGS\\MYTAGS.TAV", c + "/Tags/MyTags.tav"},  // on the current drive C:
+      {0, "C:\\", c + "/"},
+      {0, "\\", c + "/"},
+      {0, "\\\\TAGS", c + "/Tags"},  // an empty directory before the name
+      {0, "D:\\FILES\\X.TAG", d + "/Files/X.TAG"},
+      {0, "D:FILES", d + "/Files"},  // another drive: from its root
+      {0, "C:TAGS", "TAGS"},         // the current drive: from the working directory
+      {0, "C:", "."},
+      {0, "TAGS\\X", "TAGS/X"},      // relative names stay relative
+      {0, "E:\\TAGS", "/TAGS"},      // a drive not mapped keeps the host root
+      {'D', "\\FILES\\X.TAG", d + "/Files/X.TAG"},
+      {'D', "C:\\TAGS", c + "/Tags"},
+      {'E', "\\TAGS", "/TAGS"},      // a current drive that is not mapped
+  };
+  MappedDrives cleanup;
+  for (const Case& k : cases) {
+    ClearDriveMappings();
+    MapDrive('C', c);
+    MapDrive('d', d + "/");  // either case, a trailing slash or none
+    if (k.current != 0) SetCurrentDrive(k.current);
+    EXPECT_EQ(DosToHostPath(k.dos), k.host) << "DOS name " << k.dos << " on drive " << (k.current ? k.current : 'C');
+  }
+  ClearDriveMappings();
+  EXPECT_EQ(DosToHostPath("C:\\TAGS"), "/TAGS") << "no mappings: the host root again";
+}
+
 TEST(DosErrorTest, HostErrorsMapToTheNumbersTheProgramTellsApart) {
   struct Case {
     int err;

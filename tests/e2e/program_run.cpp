@@ -123,7 +123,7 @@ void ProgramRun::Start(const std::string& beforeStart) {
                               Quote((out_ / "pid.new").string()) + " " +
                               Quote((out_ / "pid").string()) +
                               " && exec env LC_ALL=C.UTF-8 TERM=" + Quote(term_) + " " +
-                              Quote(TAVCFG_BIN);
+                              Quote(TAVCFG_BIN) + (arguments_.empty() ? "" : " " + arguments_);
   // The shell outlives a Ctrl-C to report what the program left behind.
   std::string script = "trap : INT; OUT=" + out + "; DIR=" + dir + "; export DIR\n";
   script += "fail() { echo \"$1\" > \"$OUT/setup-failed\"; exec sleep 600; }\n";

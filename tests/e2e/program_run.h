@@ -55,6 +55,10 @@ class ProgramRun {
     term_ = term;
   }
 
+  // Words added to the program's command line (shell syntax; $DIR names
+  // the program's directory); none by default.
+  void Arguments(const std::string& words) { arguments_ = words; }
+
   // Starts the program. `beforeStart` runs in its directory first (with
   // $DIR naming it); a non-zero status there is a failed set-up.
   void Start(const std::string& beforeStart = "");
@@ -87,6 +91,7 @@ class ProgramRun {
   std::string tmpfsOptions_;
   std::string wrapper_;
   std::string term_ = "xterm-256color";
+  std::string arguments_;
   std::unique_ptr<Tmux> tmux_;
   int pid_ = 0;
 };

@@ -1,0 +1,274 @@
+// The options, their checks, and what they start: --help and --version
+// print and end; -d and -C set up the DOS drives and the working directory;
+// --dump prints a TAV.CFG without a terminal; --load reads TAV.CFG before the
+// terminal is touched; then the form runs in the terminal.
+#include "app/command_line.h"
+
+#include <getopt.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "app/dump.h"
+#include "app/loaded_form.h"
+#include "app/terminal_main.h"
+#include "config/config_read.h"
+#include "platform/dosfs.h"
+
+namespace tav {
+namespace {
+
+constexpr int kDumpOption = 256;  // --dump has no short form
+
+const option kLongOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"directory", required_argument, nullptr, 'C'},
+    {"drive", required_argument, nullptr, 'd'},
+    {"load", no_argument, nullptr, 'l'},
+    {"dump", optional_argument, nullptr, kDumpOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The long option whose short form or value is `val`.
+const option* LongOptionOf(int val) {
+  for (const option& o : kLongOptions)
+    if (o.name != nullptr && o.val == val) return &o;
+  return nullptr;
+}
+
+// The option that getopt_long just refused, as written: "--name" (of
+// "--name=value") or "-x". A refused long option has always been stepped
+// over; a refused short one may still be inside its word ("-xl"), but its
+// letter is then no long option's.
+std::string FailedOption(char* const* argv) {
+  const char* word = optind > 1 ? argv[optind - 1] : nullptr;
+  if (word != nullptr && std::strncmp(word, "--", 2) == 0 && (optopt == 0 || LongOptionOf(optopt) != nullptr)) {
+    const char* eq = std::strchr(word, '=');
+    return eq != nullptr ? std::string(word, static_cast<std::size_t>(eq - word)) : std::string(word);
+  }
+  return std::string("-") + static_cast<char>(optopt);
+}
+
+// Whether "--text" abbreviates more than one long option.
+bool Ambiguous(const std::string& text) {
+  if (text.size() <= 2 || text.compare(0, 2, "--") != 0) return false;
+  const std::string name = text.substr(2);
+  int matches = 0;
+  for (const option& o : kLongOptions)
+    if (o.name != nullptr && std::strncmp(o.name, name.c_str(), name.size()) == 0) ++matches;
+  return matches > 1;
+}
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+// "~" and "~/..." from $HOME, as a shell would (an "=DIR" in an option
+// is not expanded by every shell).
+std::string ExpandHome(const std::string& dir) {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return dir;
+  if (dir == "~") return home;
+  if (dir.compare(0, 2, "~/") == 0) return std::string(home) + dir.substr(1);
+  return dir;
+}
+
+// The problem with `dir` as a directory to use, or empty.
+std::string DirectoryProblem(const std::string& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return "not a directory";
+  return {};
+}
+
+struct Drive {
+  char letter;
+  std::string dir;  // absolute
+};
+
+// "X=DIR" (or "X:=DIR") into the drive and the absolute host directory;
+// false with `problem` set when it is no mapping.
+bool ParseDrive(const std::string& text, Drive& drive, std::string& problem) {
+  const std::size_t eq = text.find('=');
+  const bool letter = !text.empty() && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+  if (!letter || eq == std::string::npos || (eq != 1 && !(eq == 2 && text[1] == ':')) || eq + 1 == text.size()) {
+    problem = "drive mapping " + Quoted(text) + ": expected a drive letter, '=' and a directory, as in C=~/dos";
+    return false;
+  }
+  drive.letter = static_cast<char>(text[0] >= 'a' ? text[0] - 'a' + 'A' : text[0]);
+  const std::string dir = ExpandHome(text.substr(eq + 1));
+  if (std::string p = DirectoryProblem(dir); !p.empty()) {
+    problem = "drive mapping " + Quoted(text) + ": " + dir + ": " + p;
+    return false;
+  }
+  char resolved[PATH_MAX];
+  if (::realpath(dir.c_str(), resolved) == nullptr) {
+    problem = "drive mapping " + Quoted(text) + ": " + dir + ": " + std::strerror(errno);
+    return false;
+  }
+  drive.dir = resolved;
+  return true;
+}
+
+// -d and -C: maps the drives (their directories taken from where the
+// program was started) and then changes the working directory. False with
+// `problem` set when one of them cannot be used.
+bool SetUpPlaces(const CommandLine& cl, std::string& problem) {
+  std::vector<Drive> drives;
+  for (const std::string& text : cl.drives) {
+    Drive d{};
+    if (!ParseDrive(text, d, problem)) return false;
+    for (const Drive& other : drives)
+      if (other.letter == d.letter) {
+        problem = std::string("drive ") + d.letter + ": is given twice";
+        return false;
+      }
+    drives.push_back(d);
+  }
+  if (cl.directory) {
+    const std::string dir = ExpandHome(*cl.directory);
+    std::string p = DirectoryProblem(dir);
+    if (p.empty() && ::chdir(dir.c_str()) != 0) p = std::strerror(errno);
+    if (!p.empty()) {
+      problem = "directory " + Quoted(*cl.directory) + ": " + p;
+      return false;
+    }
+  }
+  ClearDriveMappings();
+  for (const Drive& d : drives) MapDrive(d.letter, d.dir);
+  // The first mapped drive is the current one; C: without any.
+  SetCurrentDrive(drives.empty() ? 'C' : drives.front().letter);
+  return true;
+}
+
+// The message for a TAV.CFG that cannot be used, after "NAME: ".
+std::string ReadProblem(const ConfigFileRead& r) {
+  if (r.outcome == ConfigFileRead::kRefused)
+    return "line " + std::to_string(r.read.line) + ": " + r.read.problem;
+  return r.reason;
+}
+
+int Fail(const char* name, const std::string& problem) {
+  std::fprintf(stderr, "%s: %s\n", name, problem.c_str());
+  return 1;
+}
+
+int Dump(const char* name, const std::string& path) {
+  const ConfigFileRead r = ReadConfigFile(path);
+  if (r.outcome != ConfigFileRead::kRead) return Fail(name, path + ": " + ReadProblem(r));
+  const std::string text = DumpText(r.read.settings);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : Fail(name, "standard output: write error");
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, char* const* argv) {
+  CommandLine cl;
+  optind = 0;  // a fresh scan on every call
+  opterr = 0;  // the messages are the program's own
+  for (;;) {
+    const int c = getopt_long(argc, argv, "+:hVC:d:l", kLongOptions, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'h': cl.help = true; break;
+      case 'V': cl.version = true; break;
+      case 'C': cl.directory = optarg; break;
+      case 'd': cl.drives.emplace_back(optarg); break;
+      case 'l': cl.load = true; break;
+      case kDumpOption:
+        cl.dump = true;
+        cl.dumpFile = optarg != nullptr ? optarg : "";
+        break;
+      case ':':
+        cl.error = "option " + Quoted(FailedOption(argv)) + " needs an argument";
+        return cl;
+      default: {
+        const std::string text = FailedOption(argv);
+        if (optopt != 0 && text.compare(0, 2, "--") == 0)
+          cl.error = "option " + Quoted(text) + " takes no argument";
+        else if (Ambiguous(text))
+          cl.error = "ambiguous option " + Quoted(text);
+        else
+          cl.error = "unknown option " + Quoted(text);
+        return cl;
+      }
+    }
+  }
+  if (optind < argc) {
+    cl.error = "unexpected argument " + Quoted(argv[optind]);
+    return cl;
+  }
+  if (cl.load && cl.dump) cl.error = "--load and --dump cannot be used together";
+  return cl;
+}
+
+std::string UsageText(const char* name) {
+  const std::string n = name;
+  return "Usage: " + n + " [OPTION]...\n"
+         "Edit TAV.CFG, the configuration of the tagline add-on, in a full-screen form.\n"
+         "Alt-X saves TAV.CFG in the working directory; ESC leaves without saving.\n"
+         "Without options the form starts from its built-in values.\n"
+         "\n"
+         "  -C, --directory=DIR  work in DIR as if started there (TAV.CFG, its date,\n"
+         "                       relative DOS paths)\n"
+         "  -d, --drive=X=DIR    the DOS drive X: is the host directory DIR (repeatable):\n"
+         "                       X:\\NAME is DIR/NAME, and so is \\NAME on the current\n"
+         "                       drive; the current DOS drive is the drive of the first\n"
+         "                       -d, C: without any; drives not given are the host root /\n"
+         "  -l, --load           start the form from the TAV.CFG in the working\n"
+         "                       directory; without one, from the built-in values\n"
+         "      --dump[=FILE]    print the settings of FILE (default: TAV.CFG in the\n"
+         "                       working directory) as text, and exit\n"
+         "  -h, --help           print this help, and exit\n"
+         "  -V, --version        print the version, and exit\n"
+         "\n"
+         "A relative DIR of -d is taken from where " + n + " is started; \"~/\" is the\n"
+         "home directory. TAV.CFG keeps the DOS names as typed.\n"
+         "\n"
+         "Example, for a DOS emulator whose C: is ~/dos, with the add-on in C:\\TAV:\n"
+         "  " + n + " -d C=~/dos -C ~/dos/tav --load\n"
+         "\n"
+         "Exit status: 0 when the form or --dump ends normally; 1 when a file or\n"
+         "directory cannot be used (or there is no terminal); 2 for a bad option.\n";
+}
+
+int RunCommandLine(int argc, char* const* argv, const char* name) {
+  const CommandLine cl = ParseCommandLine(argc, argv);
+  if (!cl.error.empty()) {
+    std::fprintf(stderr, "%s: %s; try '%s --help'\n", name, cl.error.c_str(), name);
+    return 2;
+  }
+  if (cl.help) {
+    std::fputs(UsageText(name).c_str(), stdout);
+    return 0;
+  }
+  if (cl.version) {
+    std::printf("%s 3.0\n", name);
+    return 0;
+  }
+  std::setlocale(LC_CTYPE, "");
+  std::string problem;
+  if (!SetUpPlaces(cl, problem)) return Fail(name, problem);
+  if (cl.dump) return Dump(name, cl.dumpFile.empty() ? DosToHostPath("TAV.CFG") : cl.dumpFile);
+  if (cl.load) {
+    const std::string path = DosToHostPath("TAV.CFG");
+    const ConfigFileRead r = ReadConfigFile(path);
+    if (r.outcome == ConfigFileRead::kMissing) {
+      StartFromConfig(std::nullopt);
+    } else if (r.outcome == ConfigFileRead::kRead) {
+      StartFromConfig(r.read.settings);
+    } else {
+      return Fail(name, path + ": " + ReadProblem(r));
+    }
+  }
+  return RunInTerminal(name);
+}
+
+}  // namespace tav

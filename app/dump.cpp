@@ -1,0 +1,81 @@
+// The text that --dump prints. The paths are the lines of the file itself
+// (the writer gives them back from the settings), so they read exactly as
+// the add-on reads them.
+#include "app/dump.h"
+
+#include <climits>
+#include <cwchar>
+#include <vector>
+
+#include "config/config_file.h"
+#include "form/form_rows.h"
+#include "platform/cp437.h"
+
+namespace tav {
+namespace {
+
+// The option of the choice on form row `row` as the form names it.
+std::string OptionName(int row, int choice) {
+  const FormRow* r = FormRowAt(row);
+  if (r == nullptr || choice < 1 || choice > static_cast<int>(r->options.size())) return "?";
+  std::string_view text = r->options[static_cast<std::size_t>(choice - 1)].text;
+  const std::size_t first = text.find_first_not_of(' ');
+  const std::size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// The lines of the file without their CR LF.
+std::vector<std::string> Lines(const std::string& content) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < content.size()) {
+    const std::size_t end = content.find("\r\n", pos);
+    lines.push_back(content.substr(pos, end - pos));
+    if (end == std::string::npos) break;
+    pos = end + 2;
+  }
+  return lines;
+}
+
+void Add(std::string& out, const char* name, const std::string& value) {
+  out += name;
+  out += ':';
+  if (!value.empty()) out += ' ' + value;
+  out += '\n';
+}
+
+}  // namespace
+
+std::string Cp437ToLocale(std::string_view text) {
+  std::string out;
+  std::mbstate_t state{};
+  char buffer[MB_LEN_MAX];
+  for (char c : text) {
+    const char32_t cp = Cp437ToUnicode(static_cast<std::uint8_t>(c));
+    const std::size_t n = std::wcrtomb(buffer, static_cast<wchar_t>(cp), &state);
+    if (n == static_cast<std::size_t>(-1)) {
+      state = std::mbstate_t{};
+      out += '?';
+    } else {
+      out.append(buffer, n);
+    }
+  }
+  return out;
+}
+
+std::string DumpText(const FormState& s) {
+  const std::vector<std::string> lines = Lines(ConfigFileContent(s));
+  std::string out;
+  Add(out, "screen", s.colorScreen == 1 ? "colour" : "monochrome");
+  Add(out, "monitor", OptionName(kMonitorRow, s.monitorChoice));
+  Add(out, "reader", OptionName(kReaderRow, s.readerChoice));
+  Add(out, "tearline", OptionName(kTearlineRow, s.tearlineChoice));
+  Add(out, "style", OptionName(kStyleRow, s.styleChoice));
+  Add(out, "tagline file", Cp437ToLocale(lines.at(1)));
+  Add(out, "signature file", Cp437ToLocale(lines.at(2)));
+  Add(out, "work directory", Cp437ToLocale(lines.at(3)));
+  Add(out, "taglines", std::to_string(s.taglineCount));
+  return out;
+}
+
+}  // namespace tav

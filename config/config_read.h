@@ -1,0 +1,42 @@
+// Reading TAV.CFG back: its bytes into the settings of the form, or the line
+// that is wrong and what is wrong with it. Only files this program could
+// have written are read; anything else is refused.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "form/form_state.h"
+
+namespace tav {
+
+struct ConfigReadResult {
+  // When read: colorScreen, the five choices, readerTaglineFile,
+  // otherTaglineFile, signatureDir (the prefix of lines 2 and 3), workDir and
+  // taglineCount; every other member keeps its FormState{} value.
+  FormState settings;
+  int line = 0;         // the first line that is wrong (6: bytes after line 5); 0 when read
+  std::string problem;  // what is wrong with it, for a message after "line N: "
+  bool ok() const { return line == 0; }
+};
+
+// Reads the bytes of a TAV.CFG. When it succeeds, ConfigFileContent of the
+// settings gives back exactly these bytes.
+ConfigReadResult ReadConfigBytes(std::string_view bytes);
+
+// A TAV.CFG on disk, read with ReadConfigBytes.
+struct ConfigFileRead {
+  enum Outcome { kRead, kMissing, kUnreadable, kRefused } outcome = kMissing;
+  ConfigReadResult read;   // kRead and kRefused
+  std::string reason;      // kUnreadable: why the file could not be read
+};
+
+// Reads the file at `hostPath`: a regular file of at most kMaxConfigSize
+// bytes (anything else is kUnreadable), kMissing when no file has that name.
+ConfigFileRead ReadConfigFile(const std::string& hostPath);
+
+// A TAV.CFG is a few hundred bytes; a file this large is none.
+inline constexpr std::size_t kMaxConfigSize = std::size_t{1} << 20;
+
+}  // namespace tav

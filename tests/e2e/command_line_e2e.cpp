@@ -1,0 +1,309 @@
+// The command line end to end: --help, --version and bad options with their
+// exit status; --load showing a TAV.CFG on the form and saving the same
+// bytes; -C; -d making a tagline file under a host directory found and
+// counted; --dump. The form runs in tmux; what needs no terminal runs from a
+// shell with its output captured.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "e2e_test.h"
+#include "form_steps.h"
+#include "program_run.h"
+#include "tmux_session.h"
+
+namespace tav::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+constexpr int kLightGrey = 7;
+
+// The 70-byte example of a saved TAV.CFG.
+const std::string kExample =
+    "\xA9\xC0\xC4\xC8\xCE\r\n"
+    "C:\\BW\\TAGS\\TAGLINES.BW\r\n"
+    "C:\\BW\\TAGS\\TAV.TXT\r\n"
+    "C:\\BW\\WORK\r\n"
+    " 250 \r\n";
+
+// The program run from a shell without a terminal: what it printed on
+// standard output, and on standard error, and its exit status.
+struct Output {
+  std::string out, err;
+  int status = -1;
+};
+
+Output RunPlain(const std::string& args, const std::filesystem::path& dir = std::filesystem::temp_directory_path()) {
+  const std::filesystem::path err = dir / "stderr.txt";
+  Output o;
+  o.out = RunCommand("cd " + Quote(dir.string()) + " && LC_ALL=C.UTF-8 " + Quote(TAVCFG_BIN) + " " + args + " 2>" +
+                         Quote(err.string()) + " </dev/null",
+                     &o.status);
+  o.err = ReadBytes(err).value_or("");
+  std::filesystem::remove(err);
+  return o;
+}
+
+// A scratch directory for the runs without a terminal.
+struct Scratch {
+  std::filesystem::path path;
+  Scratch() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tavcfg-cli-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) != nullptr) path = tmpl;
+  }
+  ~Scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+TEST(CommandLine, HelpAndVersionPrintAndEnd) {
+  for (const char* args : {"--help", "-h"}) {
+    const Output o = RunPlain(args);
+    EXPECT_EQ(o.status, 0) << args;
+    EXPECT_EQ(o.err, "") << args;
+    EXPECT_EQ(o.out.rfind("Usage: tavcfg [OPTION]...\n", 0), 0u) << o.out;
+    for (const char* text : {"--directory=DIR", "--drive=X=DIR", "--load", "--dump[=FILE]", "--version",
+                             "tavcfg -d C=~/dos -C ~/dos/tav --load"})
+      EXPECT_NE(o.out.find(text), std::string::npos) << args << ": " << text;
+  }
+  for (const char* args : {"--version", "-V", "-V --load"}) {
+    const Output o = RunPlain(args);
+    EXPECT_EQ(o.status, 0) << args;
+    EXPECT_EQ(o.out, "tavcfg 3.0\n") << args;
+    EXPECT_EQ(o.err, "") << args;
+  }
+}
+
+// One line on standard error naming what is wrong, nothing on standard
+// output, and the status: 2 for the options themselves, 1 for what they name.
+TEST(CommandLine, BadOptionsAndWhatTheyNameEndWithOneLine) {
+  Scratch s;
+  ASSERT_FALSE(s.path.empty());
+  WriteBytes(s.path / "TAV.CFG", kExample.substr(0, 40));
+  WriteBytes(s.path / "FILE", "x");
+  struct Case {
+    std::string args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"--frobnicate", 2, "tavcfg: unknown option '--frobnicate'; try 'tavcfg --help'\n"},
+      {"-x", 2, "tavcfg: unknown option '-x'; try 'tavcfg --help'\n"},
+      {"-C", 2, "tavcfg: option '-C' needs an argument; try 'tavcfg --help'\n"},
+      {"--drive", 2, "tavcfg: option '--drive' needs an argument; try 'tavcfg --help'\n"},
+      {"--load=yes", 2, "tavcfg: option '--load' takes no argument; try 'tavcfg --help'\n"},
+      {"TAV.CFG", 2, "tavcfg: unexpected argument 'TAV.CFG'; try 'tavcfg --help'\n"},
+      {"-C nowhere", 1, "tavcfg: directory 'nowhere': No such file or directory\n"},
+      {"-C FILE", 1, "tavcfg: directory 'FILE': not a directory\n"},
+      {"-d C", 1, "tavcfg: drive mapping 'C': expected a drive letter, '=' and a directory, as in C=~/dos\n"},
+      {"-d =.", 1, "tavcfg: drive mapping '=.': expected a drive letter, '=' and a directory, as in C=~/dos\n"},
+      {"-d C=nowhere", 1, "tavcfg: drive mapping 'C=nowhere': nowhere: No such file or directory\n"},
+      {"-d C=. -d c=.", 1, "tavcfg: drive C: is given twice\n"},
+      {"--load", 1, "tavcfg: TAV.CFG: line 3: does not end with CR LF\n"},
+      {"--dump", 1, "tavcfg: TAV.CFG: line 3: does not end with CR LF\n"},
+      {"--dump=nowhere", 1, "tavcfg: nowhere: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    const Output o = RunPlain(c.args, s.path);
+    EXPECT_EQ(o.status, c.status) << c.args;
+    EXPECT_EQ(o.err, c.err) << c.args;
+    EXPECT_EQ(o.out, "") << c.args;
+  }
+  EXPECT_EQ(ReadBytes(s.path / "TAV.CFG"), kExample.substr(0, 40)) << "the refused file is left as it was";
+}
+
+TEST(CommandLine, DumpPrintsTheSettings) {
+  Scratch s;
+  ASSERT_FALSE(s.path.empty());
+  WriteBytes(s.path / "TAV.CFG", kExample);
+  const std::string expected =
+      "screen: colour\n"
+      "monitor: VGA/EGA\n"
+      "reader: Blue Wave\n"
+      "tearline: Yes\n"
+      "style: Blue Wave\n"
+      "tagline file: C:\\BW\\TAGS\\TAGLINES.BW\n"
+      "signature file: C:\\BW\\TAGS\\TAV.TXT\n"
+      "work directory: C:\\BW\\WORK\n"
+      "taglines: 250\n";
+  for (const std::string& args : {"--dump"s, "--dump=TAV.CFG"s, "--dump=" + Quote((s.path / "TAV.CFG").string())}) {
+    const Output o = RunPlain(args, s.path);
+    EXPECT_EQ(o.status, 0) << args << ": " << o.err;
+    EXPECT_EQ(o.out, expected) << args;
+  }
+  // Names in code page 437 come out in the locale's encoding (UTF-8 here).
+  WriteBytes(s.path / "E.CFG", "\xAA\xC2\xC5\xC9\xCA\r\nC:\\\x82T\x82\\\x84.TAG\r\nC:\\\x82T\x82\\TAV.TXT\r\n\r\n 3 \r\n"s);
+  const Output o = RunPlain("--dump=E.CFG", s.path);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("tagline file: C:\\éTé\\ä.TAG\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("work directory:\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("reader: Jabber\n"), std::string::npos) << o.out;
+}
+
+// --- the form
+
+using CommandLineForm = TmuxTest;
+
+// The form is up: the footer is drawn and the screen has settled.
+bool WaitForLoadedForm(ProgramRun& run, Capture& cap, const std::string& row22) {
+  const bool shown = WaitForSettled(
+      run.tmux(),
+      [&](const Capture& c) {
+        return c.RowText(25).find("ESC  Quit and lose changes") != std::string::npos &&
+               c.RowText(22).find(row22) != std::string::npos;
+      },
+      &cap, 10s, [&] { return !run.SetUpFailure().empty() || run.Ended(); });
+  EXPECT_TRUE(shown) << "the form did not appear:\n" << cap.Text();
+  return shown;
+}
+
+// The cells from `col` of `row` that spell `text` are highlighted (0 on 7), steady.
+bool Highlighted(const Capture& cap, int row, int col, const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const TermCell& c = cap.at(row, col + static_cast<int>(i));
+    if (c.ch != std::string(1, text[i]) || c.bg != kLightGrey || c.blink) return false;
+  }
+  return true;
+}
+
+const std::string kLoaded =
+    "\xA9\xC1\xC4\xC9\xCA\r\n"
+    "TAGS\\TAGLINES.BW\r\n"
+    "TAGS\\TAV.TXT\r\n"
+    "C:\\BW\\WORK\r\n"
+    " 3 \r\n";
+
+TEST_F(CommandLineForm, LoadShowsTheFileAndSavesTheSameBytes) {
+  ProgramRun run;
+  run.Put("TAV.CFG", kLoaded);
+  run.Put("TAGS/TAGLINES.BW", "one\r\n;comment\r\ntwo\r\nthree\r\n");
+  run.Arguments("--load");
+  run.Start();
+  Capture cap;
+  ASSERT_TRUE(WaitForLoadedForm(run, cap, "TAGLINES.BW"));
+  EXPECT_TRUE(Highlighted(cap, 10, 43, " Blue Wave ")) << cap.Text();
+  EXPECT_TRUE(Highlighted(cap, 12, 42, " Fidonet ")) << cap.Text();
+  EXPECT_TRUE(Highlighted(cap, 14, 28, " No ")) << cap.Text();
+  EXPECT_TRUE(Highlighted(cap, 16, 32, " CGA ")) << cap.Text();
+  EXPECT_EQ(cap.RowText(18).substr(0, 27), " Signature directory: TAGS ");
+  EXPECT_EQ(cap.RowText(20).substr(0, 33), "      Work directory: C:\\BW\\WORK ");
+  EXPECT_TRUE(Highlighted(cap, 22, 44, " TAGLINES.BW ")) << "found, steady:\n" << cap.Text();
+
+  ASSERT_TRUE(SaveWithAltX(run));
+  EXPECT_EQ(run.Status(), 0);
+  ExpectSaved(run.tmux());
+  EXPECT_EQ(run.ConfigAfter(), kLoaded);
+  ExpectTerminalRestored(run);
+}
+
+TEST_F(CommandLineForm, LoadRefusesABadFileBeforeTheScreenIsUsed) {
+  ProgramRun run;
+  const std::string bad = "\xA9\xC1\xC4\xC9\xCA\r\nTAGS\\TAGLINES.BW\r\nTAG\\TAV.TXT\r\n\r\n 3 \r\n";
+  run.Put("TAV.CFG", bad);
+  run.Arguments("--load");
+  run.Start();
+  ASSERT_TRUE(run.WaitForEnd());
+  EXPECT_EQ(run.Status(), 1);
+  EXPECT_NE(run.tmux().Text().find("tavcfg: TAV.CFG: line 3: its directory is not the one line 2 begins with"),
+            std::string::npos)
+      << run.tmux().Text();
+  EXPECT_EQ(run.ConfigAfter(), bad);
+  EXPECT_EQ(run.ListingAfter(), run.ListingBefore());
+  ExpectTerminalRestored(run);
+}
+
+TEST_F(CommandLineForm, ABadOptionStartsNothing) {
+  ProgramRun run;
+  run.Arguments("--frobnicate --load");
+  run.Start();
+  ASSERT_TRUE(run.WaitForEnd());
+  EXPECT_EQ(run.Status(), 2);
+  EXPECT_NE(run.tmux().Text().find("tavcfg: unknown option '--frobnicate'; try 'tavcfg --help'"), std::string::npos);
+  EXPECT_EQ(run.ListingAfter(), run.ListingBefore());
+  ExpectTerminalRestored(run);
+}
+
+TEST_F(CommandLineForm, LoadWithoutATavCfgNotesItUntilTheFirstKey) {
+  ProgramRun run;
+  run.Arguments("--load");
+  run.Start();
+  Capture cap;
+  ASSERT_TRUE(WaitForLoadedForm(run, cap, "TAGLINES.MR"));
+  EXPECT_NE(cap.RowText(8).find("No TAV.CFG to load here: the form shows the start values."), std::string::npos)
+      << cap.Text();
+  EXPECT_TRUE(Highlighted(cap, 10, 23, " SLMR "));
+  run.tmux().Keys("Down");
+  ASSERT_TRUE(WaitForSettled(
+      run.tmux(), [](const Capture& c) { return c.RowText(8).find_first_not_of(' ') == std::string::npos; }, &cap))
+      << cap.Text();
+  run.tmux().Keys("Escape");
+  ASSERT_TRUE(run.WaitForEnd());
+  EXPECT_EQ(run.Status(), 0);
+  EXPECT_EQ(run.ConfigAfter(), std::nullopt);
+}
+
+// -C: TAV.CFG is read and written in the directory given, relative names
+// are taken from there.
+TEST_F(CommandLineForm, DirectoryOptionWorksThere) {
+  ProgramRun run;
+  run.Put("work/TAV.CFG", kLoaded);
+  run.Put("work/TAGS/TAGLINES.BW", "one\r\n");
+  run.Arguments("-C work --load");
+  run.Start();
+  Capture cap;
+  ASSERT_TRUE(WaitForLoadedForm(run, cap, "TAGLINES.BW"));
+  EXPECT_TRUE(Highlighted(cap, 22, 44, " TAGLINES.BW ")) << "found under work/:\n" << cap.Text();
+  ASSERT_TRUE(SaveWithAltX(run));
+  EXPECT_EQ(run.Status(), 0);
+  EXPECT_EQ(ReadBytes(run.Files("work/TAV.CFG")), kLoaded.substr(0, kLoaded.size() - 5) + " 1 \r\n");
+  EXPECT_EQ(run.ConfigAfter(), std::nullopt) << "nothing saved where the program was started";
+}
+
+// The emulator's set-up as the manual gives it, with the home directory in
+// the run's directory: C: is ~/dos, the add-on's directory below it; the
+// tagline file named with its DOS path is found (whatever the case of its
+// host name) and counted.
+TEST_F(CommandLineForm, DriveMappingFindsAndCountsTheTaglineFile) {
+  const std::string config =
+      "\xA9\xC0\xC6\xC8\xCB\r\n"
+      "C:\\TAGS\\TAGLINES.MR\r\n"
+      "C:\\TAGS\\TAV.TXT\r\n"
+      "C:\\TAV\\WORK\r\n"
+      " 0 \r\n";
+  ProgramRun run;
+  run.Put("dos/tav/TAV.CFG", config);
+  run.Put("dos/tags/taglines.mr", "one\r\ntwo\r\n;c\r\nthree\r\nfour\r\n");
+  run.Arguments("-d C=~/dos -C ~/dos/tav --load");
+  run.Start("HOME=\"$DIR\"; export HOME");
+  Capture cap;
+  ASSERT_TRUE(WaitForLoadedForm(run, cap, "TAGLINES.MR"));
+  EXPECT_TRUE(Highlighted(cap, 22, 44, " TAGLINES.MR ")) << "found under the mapped C:\n" << cap.Text();
+  ASSERT_TRUE(SaveWithAltX(run));
+  EXPECT_EQ(run.Status(), 0);
+  ExpectSaved(run.tmux());
+  std::string expected = config;
+  expected.replace(expected.size() - 5, 5, " 4 \r\n");
+  EXPECT_EQ(ReadBytes(run.Files("dos/tav/TAV.CFG")), expected) << "the DOS names kept, the count made";
+}
+
+TEST_F(CommandLineForm, WithoutAMappingTheSameNameIsMissing) {
+  ProgramRun run;
+  run.Put("dos/tav/TAV.CFG",
+          "\xA9\xC0\xC6\xC8\xCB\r\nC:\\TAGS\\TAGLINES.MR\r\nC:\\TAGS\\TAV.TXT\r\n\r\n 0 \r\n");
+  run.Put("dos/tags/taglines.mr", "one\r\n");
+  run.Arguments("-C \"$DIR/dos/tav\" --load");
+  run.Start();
+  Capture cap;
+  ASSERT_TRUE(WaitForLoadedForm(run, cap, "TAGLINES.MR"));
+  EXPECT_TRUE(TaglineFileBlinks(cap)) << "C:\\TAGS is /TAGS without -d:\n" << cap.Text();
+  run.tmux().Keys("Escape");
+  ASSERT_TRUE(run.WaitForEnd());
+}
+
+}  // namespace
+}  // namespace tav::e2e
