@@ -161,12 +161,12 @@ std::optional<PcKey> KeyOfCode(int code, int modifiers, ModifierBits bits) {
   if (bits == ModifierBits::kKitty && (m & (8 | 16)) != 0) return std::nullopt;
   switch (code) {
     case 27: return PcKey::Char(27);
-    case 13: return alt ? PcKey::Extended(28, shift::kAlt) : PcKey::Char(13);
+    case 13: return alt ? PcKey::Extended(scan::kAltEnter, shift::kAlt) : PcKey::Char(13);
     case 9:
-      if (alt) return PcKey::Extended(165, shift::kAlt);
+      if (alt) return PcKey::Extended(scan::kAltTab, shift::kAlt);
       return shifted ? PcKey::Extended(scan::kShiftTab, shift::kShift) : PcKey::Char(9);
     case 8:
-    case 127: return alt ? PcKey::Extended(14, shift::kAlt) : PcKey::Char(8);
+    case 127: return alt ? PcKey::Extended(scan::kAltBackspace, shift::kAlt) : PcKey::Char(8);
     default: break;
   }
   if (code >= 0x20 && code < 0x7F) {
@@ -342,9 +342,9 @@ std::size_t InputDecoder::DecodeEscape(std::string_view s, bool final,
   // and then the rest: a stray ESC would leave the form.
   switch (c) {
     case 0x7F:
-    case 0x08: out.emplace_back(PcKey::Extended(14, shift::kAlt)); return 2;
-    case '\r': out.emplace_back(PcKey::Extended(28, shift::kAlt)); return 2;
-    case '\t': out.emplace_back(PcKey::Extended(165, shift::kAlt)); return 2;
+    case 0x08: out.emplace_back(PcKey::Extended(scan::kAltBackspace, shift::kAlt)); return 2;
+    case '\r': out.emplace_back(PcKey::Extended(scan::kAltEnter, shift::kAlt)); return 2;
+    case '\t': out.emplace_back(PcKey::Extended(scan::kAltTab, shift::kAlt)); return 2;
     default: break;
   }
   if (c < 0x80 || !utf8_) return 2;

@@ -106,9 +106,9 @@ inline const std::vector<KeyForm>& KeyForms() {
       {"alt-a", E + "a", Alt(30)},
       {"alt-1", E + "1", Alt(120)},
       {"alt-0", E + "0", Alt(129)},
-      {"alt-backspace", E + "\x7f", Alt(14)},
-      {"alt-enter", E + "\r", Alt(28)},
-      {"alt-tab", E + "\t", Alt(165)},
+      {"alt-backspace", E + "\x7f", Alt(scan::kAltBackspace)},
+      {"alt-enter", E + "\r", Alt(scan::kAltEnter)},
+      {"alt-tab", E + "\t", Alt(scan::kAltTab)},
       {"meta-x", "\xf8", Alt(scan::kAltX)},
       // The same keys in the CSI u encoding (kitty's and xterm's
       // formatOtherKeys=1): ESC [ code ; modifiers u.
@@ -145,7 +145,7 @@ inline const std::vector<KeyForm>& KeyForms() {
       {"mok backspace", E + "[27;1;127~", Ch(8)},
       {"mok escape", E + "[27;1;27~", Ch(27)},
       {"mok ctrl-a", E + "[27;5;97~", Ch(1)},
-      {"mok alt-enter", E + "[27;3;13~", Alt(28)},
+      {"mok alt-enter", E + "[27;3;13~", Alt(scan::kAltEnter)},
       // Typed characters: UTF-8 to CP437.
       {"e acute", "\xc3\xa9", Ch(130)},
       {"u umlaut", "\xc3\xbc", Ch(129)},
