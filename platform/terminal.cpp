@@ -303,6 +303,10 @@ bool TerminalBackend::ReadInput(Console& console, int waitMs) {
     pollfd fds[2] = {{in_, POLLIN, 0}, {termsig::WakeFd(), POLLIN, 0}};
     const int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, wait);
     if (n > 0 && (fds[1].revents & POLLIN)) HandleSignals(console);
+    // What waits for more bytes is resolved first once its time has run
+    // out, whatever came meanwhile: the program was only late to read it,
+    // and a lone ESC followed by x must stay ESC and x, never Alt-X.
+    bool got = ResolvePending(console, Clock::now());
     if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       char buf[4096];
       const ssize_t r = read(in_, buf, sizeof buf);
@@ -314,7 +318,7 @@ bool TerminalBackend::ReadInput(Console& console, int waitMs) {
         throw ProgramEnd{128 + SIGHUP, false};
       }
     }
-    bool got = Deliver(console);
+    if (Deliver(console)) got = true;
     if (ResolvePending(console, Clock::now())) got = true;
     if (got || waitMs <= 0 || Clock::now() >= deadline) return got;
   }
