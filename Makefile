@@ -13,7 +13,8 @@ WERROR ?= ON
 QUIET_BUILD = sh scripts/quiet-build
 
 # What building and testing need on a Debian machine.
-PACKAGES = g++ make cmake pkg-config libncurses-dev ncurses-bin libgtest-dev tmux screen libhwy-dev libbenchmark-dev python3
+PACKAGES = g++ make cmake pkg-config libncurses-dev ncurses-bin libgtest-dev tmux libhwy-dev libbenchmark-dev python3 \
+  libvterm-dev strace screen
 
 BENCH_BUILD ?= $(BUILD)-bench
 SAN_BUILD ?= $(BUILD)-sanitize

@@ -160,6 +160,9 @@ void DrawForm() {
   DrawTitle();
   DrawBoxEdges();
   DrawLabelLines();
+  // The sweeps leave every field on its start value; only the result is
+  // worth showing, not each value on the way.
+  PresentHold hold(Con());
   SweepFocus();
   SweepChoices();
 }

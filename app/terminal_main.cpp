@@ -52,7 +52,7 @@ int RunInTerminal(const char* name, std::optional<std::chrono::milliseconds> box
     std::fprintf(stderr, "%s: %s\n", name, failure.c_str());
     return 1;
   }
-  if (showScreen) terminal->PrintOnShell(console.screen());
+  if (showScreen) terminal->PrintOnShell(console.screen(), console.cursorRow());
   return status;
 }
 

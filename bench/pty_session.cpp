@@ -196,6 +196,11 @@ std::string PtySession::ReadFor(int ms) {
   return out;
 }
 
+int PtySession::Unread() const {
+  int n = 0;
+  return ioctl(master_, FIONREAD, &n) == 0 ? n : 0;
+}
+
 void PtySession::Send(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(master_, bytes.data(), bytes.size());
@@ -230,6 +235,21 @@ ExitReport PtySession::WaitExit(int limitMs, std::string* output) {
     const int wait = std::min(MillisUntil(limit), 10);
     if (wait <= 0) return report;
     ReadSome(wait, out);
+  }
+}
+
+ExitReport PtySession::WaitExitUnread(int limitMs) {
+  ExitReport report;
+  if (reaped_) return report;
+  const auto limit = Clock::now() + std::chrono::milliseconds(limitMs);
+  for (;;) {
+    if (wait4(pid_, &report.status, WNOHANG, &report.usage) == pid_) {
+      reaped_ = true;
+      report.exited = true;
+      return report;
+    }
+    if (Clock::now() >= limit) return report;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 

@@ -52,10 +52,16 @@ class PtySession {
   std::string ReadUntilQuiet(int quietMs, int limitMs = 10000);
   // Reads for exactly `ms`, whatever comes.
   std::string ReadFor(int ms);
+  // How many bytes the program has written that nobody has read yet (the
+  // terminal's side holds at most a few KiB of them).
+  int Unread() const;
   void Send(std::string_view bytes);
   void Resize(int rows, int cols);
   // Waits up to `limitMs` for the program to end, reading its output.
   ExitReport WaitExit(int limitMs, std::string* output = nullptr);
+  // Waits up to `limitMs` for the program to end without reading anything:
+  // a terminal that has stopped reading.
+  ExitReport WaitExitUnread(int limitMs);
 
  private:
   // One poll of the terminal for at most `ms`; appends what came. False

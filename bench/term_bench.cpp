@@ -31,6 +31,8 @@ constexpr int kQuietMs = 200;
 // from its middle: 7 steps, each held for the backend's pace.
 constexpr int kGrowSteps = 7;
 constexpr std::size_t kChoiceStepTarget = 300;
+// Start-up, grow effect included, in fewer bytes than a dialog --form.
+constexpr std::size_t kStartupTarget = 4608;
 constexpr double kIdleCpuTarget = 1.0;  // percent of one core
 // Right on the reader row: the six readers, then back to the first.
 constexpr int kReaderOptions = 6;
@@ -148,7 +150,10 @@ int main(int argc, char** argv) {
   try {
     const Bytes b = MeasureSession(tavcfg, idleSeconds);
     std::printf("Terminal output of tavcfg (pseudo-terminal 80x25, TERM=xterm-256color, LANG=C.UTF-8)\n");
-    std::printf("  %-52s %7zu bytes\n", "start-up, to the settled form", b.startup);
+    std::printf("  %-52s %7zu bytes   target <= %zu: %s\n", "start-up, to the settled form", b.startup,
+                kStartupTarget, Verdict(b.startup <= kStartupTarget));
+    std::printf("  %-52s %7.2f full repaints of %zu bytes\n", "  (start-up beside one full repaint)",
+                static_cast<double>(b.startup) / static_cast<double>(b.repaint), b.repaint);
     std::printf("  %-52s %7zu bytes   target < %zu: %s\n", "one step: Right on the reader row (SLMR -> OLX)",
                 b.firstStep, kChoiceStepTarget, Verdict(b.firstStep < kChoiceStepTarget));
     const std::string range = std::to_string(b.minStep) + ".." + std::to_string(b.maxStep);

@@ -7,6 +7,7 @@
 #include "config/replace_file.h"
 #include "form/choices.h"
 #include "form/form_text.h"
+#include "platform/blocking.h"
 #include "platform/dosfs.h"
 
 namespace tav {
@@ -56,6 +57,9 @@ std::string ConfigFileContent(const FormState& f) {
   return out;
 }
 
-void WriteConfigFile() { ReplaceFile(DosToHostPath("TAV.CFG"), ConfigFileContent(Form())); }
+void WriteConfigFile() {
+  BeforeBlockingCall();  // "Saving configuration..." is on show while the file is written
+  ReplaceFile(DosToHostPath("TAV.CFG"), ConfigFileContent(Form()));
+}
 
 }  // namespace tav

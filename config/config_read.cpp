@@ -18,6 +18,7 @@
 #include "config/config_codes.h"
 #include "form/choices.h"
 #include "form/form_text.h"
+#include "platform/blocking.h"
 
 namespace tav {
 namespace {
@@ -210,6 +211,7 @@ ConfigReadResult ReadConfigBytes(std::string_view bytes) {
 namespace tav {
 
 ConfigFileRead ReadConfigFile(const std::string& hostPath) {
+  BeforeBlockingCall();
   ConfigFileRead out;
   // Not blocking: a FIFO of that name must not hang the start-up.
   const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

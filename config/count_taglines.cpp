@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "config/count_kernel.h"
+#include "platform/blocking.h"
 #include "platform/dosfs.h"
 #include "platform/errors.h"
 
@@ -46,6 +47,7 @@ std::uint64_t CountTaglinesInFile(int fd, const std::function<void(std::uint64_t
   LineCarry carry;
   std::uint64_t count = 0;
   while (!carry.ended) {
+    BeforeBlockingCall();  // the running count is on show while the read waits
     const ssize_t got = ::read(fd, buffer.get(), blockSize);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -59,6 +61,7 @@ std::uint64_t CountTaglinesInFile(int fd, const std::function<void(std::uint64_t
 }
 
 std::uint64_t CountTaglines(const std::string& dosName, const CountProgress& progress) {
+  BeforeBlockingCall();  // the caller's message is on show while the file opens
   const std::string path = DosToHostPath(dosName);
   FileHandle file;
   // Not blocking on open, so that a named pipe cannot hang the save here.

@@ -27,6 +27,10 @@ class Backend {
   virtual bool IsColor() const = 0;
   // One step of a growing box has been drawn: show it and keep the pace.
   virtual void PaceBoxStep(Console& console) = 0;
+  // The program is about to make a call that can wait on a file or a
+  // device: what the console holds must be on show before it. Cheap when
+  // nothing changed.
+  virtual void BeforeBlockingCall(Console& /*console*/) {}
 };
 
 }  // namespace tav

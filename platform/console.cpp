@@ -18,6 +18,10 @@ Console& Con() {
   return *gCurrent;
 }
 
+void BeforeBlockingCall() {
+  if (gCurrent != nullptr) gCurrent->backend().BeforeBlockingCall(*gCurrent);
+}
+
 ConsoleScope::ConsoleScope(Console& console) : previous_(gCurrent) { gCurrent = &console; }
 ConsoleScope::~ConsoleScope() { gCurrent = previous_; }
 

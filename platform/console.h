@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/backend.h"
+#include "platform/blocking.h"
 #include "platform/keys.h"
 #include "platform/mouse.h"
 #include "platform/screen.h"
@@ -81,6 +82,14 @@ class Console {
   void SetEnding() { ending_ = true; }
   bool ending() const { return ending_; }
 
+  // --- presenting
+  // While held, dispatch points and calls that can wait do not bring the
+  // terminal up to date; waiting for input and each step of a growing box
+  // still do. For a drawing whose intermediate states nobody needs to see.
+  bool presentHeld() const { return presentHolds_ > 0; }
+  void HoldPresenting() { ++presentHolds_; }
+  void ReleasePresenting() { --presentHolds_; }
+
   // --- error trap
   int errorNumber() const { return errorNumber_; }
   void SetErrorNumber(int n) { errorNumber_ = n; }
@@ -127,6 +136,19 @@ class Console {
   std::array<Trap, kLastTrap + 1> traps_{};
   long dispatches_ = 0;
   std::function<void()> beforeNextKey_;
+  int presentHolds_ = 0;
+};
+
+// Holds the console's presenting for the lifetime of the scope.
+class PresentHold {
+ public:
+  explicit PresentHold(Console& console) : console_(console) { console_.HoldPresenting(); }
+  ~PresentHold() { console_.ReleasePresenting(); }
+  PresentHold(const PresentHold&) = delete;
+  PresentHold& operator=(const PresentHold&) = delete;
+
+ private:
+  Console& console_;
 };
 
 // The console of the running program. Routines take no arguments, as the

@@ -2,6 +2,18 @@
 
 namespace tav {
 
+void HeadlessBackend::BeforeBlockingCall(Console& console) {
+  ++blockingCalls_;
+  if (console.presentHeld()) return;
+  if (onBlocking_) onBlocking_(console);
+  const Screen& screen = console.screen();
+  if (!anyShownBeforeBlocking_ || shownBeforeBlocking_.version() != screen.version()) {
+    ++changedBeforeBlocking_;
+    shownBeforeBlocking_ = screen;
+    anyShownBeforeBlocking_ = true;
+  }
+}
+
 HeadlessBackend& HeadlessBackend::Text(std::string_view text) {
   for (char c : text) Char(c);
   return *this;

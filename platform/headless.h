@@ -71,6 +71,14 @@ class HeadlessBackend : public Backend {
   // --- observation
   int beeps() const { return beeps_; }
   int boxSteps() const { return boxSteps_; }
+  // Calls that can wait on a file or a device: how many came, how many of
+  // them found a screen changed since the one before, and the last screen
+  // on show before one.
+  int blockingCalls() const { return blockingCalls_; }
+  int changedBeforeBlocking() const { return changedBeforeBlocking_; }
+  const Screen& shownBeforeBlocking() const { return shownBeforeBlocking_; }
+  // Runs `observe` at every call that can wait, before the call.
+  void OnBlockingCall(std::function<void(const Console&)> observe) { onBlocking_ = std::move(observe); }
   void SetColor(bool color) { color_ = color; }
 
   // --- Backend
@@ -80,6 +88,7 @@ class HeadlessBackend : public Backend {
   void Beep() override { ++beeps_; }
   bool IsColor() const override { return color_; }
   void PaceBoxStep(Console&) override { ++boxSteps_; }
+  void BeforeBlockingCall(Console& console) override;
 
  private:
   struct Triggered {
@@ -98,6 +107,11 @@ class HeadlessBackend : public Backend {
   bool mouseOnlyPending_ = false;
   int beeps_ = 0;
   int boxSteps_ = 0;
+  int blockingCalls_ = 0;
+  int changedBeforeBlocking_ = 0;
+  Screen shownBeforeBlocking_;
+  bool anyShownBeforeBlocking_ = false;
+  std::function<void(const Console&)> onBlocking_;
 };
 
 }  // namespace tav

@@ -62,11 +62,13 @@ void ClearToEol() {
 void IsColorAdapter(Int16& result) { result = Con().backend().IsColor() ? Int16{-1} : Int16{0}; }
 
 void FileExists(const std::string& name, Int16& result) {
+  BeforeBlockingCall();
   Fd f{OpenDos(name, O_RDONLY)};
   result = f.fd >= 0 ? Int16{-1} : Int16{0};
 }
 
 void GetFileDate(const std::string& name, Int16& month, Int16& day, Int16& year) {
+  BeforeBlockingCall();
   Fd f{OpenDos(name, O_RDONLY)};
   if (f.fd < 0) {
     month = -1;
@@ -101,6 +103,7 @@ void GetFileDate(const std::string& name, Int16& month, Int16& day, Int16& year)
 
 void SetFileDateTime(const std::string& name, Int16& month, const Int16& day, const Int16& year,
                      const Int16& hour, const Int16& minute, const Int16& second) {
+  BeforeBlockingCall();
   std::string path = DosToHostPath(name);
   struct stat st;
   // The DOS read-only attribute: no write permission bit at all. Even root

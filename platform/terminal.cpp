@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -26,6 +27,8 @@ using namespace std::chrono_literals;
 constexpr auto kTick = 16ms;
 // How long the terminal may take to answer the request to grow to 80x25.
 constexpr int kGrowWaitMs = 300;
+// How long giving the terminal back waits for a terminal that does not read.
+constexpr int kLeaveWaitMs = 1000;
 
 // Press, release and motion reports, SGR encoding (the older one as fallback).
 constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
@@ -64,9 +67,18 @@ TerminalBackend::TerminalBackend(int inFd, int outFd)
   // on, until the next key comes: ESC would do nothing, and ESC then x would
   // arrive as Alt-X and save. ESC wins: no mouse under screen.
   if (screen) mouseButtons_ = 0;
+  // Its own file description of the terminal, to be non-blocking without
+  // changing the mode of the one the shell shares; else this one, made
+  // non-blocking while the program has the terminal.
+  if (const char* tty = ttyname(outFd)) write_ = ::open(tty, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  ownWrite_ = write_ >= 0;
+  if (!ownWrite_) write_ = outFd;
 }
 
-TerminalBackend::~TerminalBackend() { Leave(); }
+TerminalBackend::~TerminalBackend() {
+  Leave();
+  if (ownWrite_) ::close(write_);
+}
 
 int TerminalBackend::endSignal() const { return termsig::EndSignal(); }
 
@@ -77,10 +89,16 @@ void TerminalBackend::Enter(Console& console) {
   restore_ += info_.caps.acsOff + info_.caps.reset + info_.caps.showCursor + info_.marginsOn +
               info_.keypadOff + info_.exitAltScreen;
   termsig::Install(in_, out_, saved_, restore_);
+  if (!ownWrite_) {
+    const int flags = fcntl(write_, F_GETFL);
+    if (flags >= 0) fcntl(write_, F_SETFL, flags | O_NONBLOCK);
+  }
   TakeTerminal();
   console.mouse().Install(mouseButtons_);
   GrowIfSmall();
-  CheckSize(console);
+  // The program clears and draws its screen at once: the blank screen of
+  // the console before it is not worth sending.
+  CheckSize(console, false);
 }
 
 void TerminalBackend::TakeTerminal() {
@@ -108,8 +126,7 @@ void TerminalBackend::ReleaseTerminal() {
   if (!active_) return;
   active_ = false;
   Write(restore_);
-  Flush();
-  tcdrain(out_);
+  FlushWithin(kLeaveWaitMs);
   if (mouseButtons_ > 0) {
     // Reports already on their way are read and dropped, so that none
     // reaches the shell.
@@ -128,28 +145,69 @@ void TerminalBackend::Leave() {
   if (!active_) return;
   ReleaseTerminal();
   termsig::Uninstall();
+  if (!ownWrite_) {
+    const int flags = fcntl(write_, F_GETFL);
+    if (flags >= 0) fcntl(write_, F_SETFL, flags & ~O_NONBLOCK);
+  }
 }
 
-void TerminalBackend::PrintOnShell(const Screen& screen) {
-  Write(presenter_.RowsForShell(screen));
-  Flush();
+void TerminalBackend::PrintOnShell(const Screen& screen, int cursorRow) {
+  // GNU screen (STY names its session) ignores the alternate screen unless
+  // its altscreen setting is on, which the program cannot ask.
+  const char* sty = std::getenv("STY");
+  const bool maybeNoAltScreen = sty != nullptr && *sty != '\0' && info_.name.rfind("screen", 0) == 0;
+  if (info_.exitAltScreen.empty() || maybeNoAltScreen) Write(info_.caps.reset + info_.caps.clear);
+  Write(presenter_.RowsForShell(screen, cursorRow));
+  FlushWithin(kLeaveWaitMs);
 }
 
-void TerminalBackend::Write(std::string_view bytes) { outBuf_.append(bytes); }
+void TerminalBackend::Write(std::string_view bytes) {
+  if (!outputGone_) outBuf_.append(bytes);
+}
 
-void TerminalBackend::Flush() {
-  std::size_t done = 0;
-  while (done < outBuf_.size()) {
-    const ssize_t n = write(out_, outBuf_.data() + done, outBuf_.size() - done);
+bool TerminalBackend::Send() {
+  while (outSent_ < outBuf_.size()) {
+    const ssize_t n = write(write_, outBuf_.data() + outSent_, outBuf_.size() - outSent_);
     if (n > 0) {
-      done += static_cast<std::size_t>(n);
+      outSent_ += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The terminal is not taking more now: keep the rest, start to end.
+      outBuf_.erase(0, outSent_);
+      outSent_ = 0;
+      return false;
     } else {
-      break;  // the terminal is gone: nothing more can be shown
+      outputGone_ = true;  // the terminal is gone: nothing more can be shown
+      break;
     }
   }
   outBuf_.clear();
+  outSent_ = 0;
+  return true;
+}
+
+void TerminalBackend::Flush() {
+  while (!Send()) {
+    pollfd fds[2] = {{write_, POLLOUT, 0}, {termsig::WakeFd(), POLLIN, 0}};
+    const int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
+    if (n > 0 && (fds[1].revents & POLLIN)) {
+      termsig::DrainWake();  // the notes stay for HandleSignals
+      if (const int sig = termsig::EndSignal()) throw ProgramEnd{128 + sig, false};
+    }
+  }
+}
+
+void TerminalBackend::FlushWithin(int ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  while (!Send()) {
+    const int wait = Millis(deadline - Clock::now());
+    pollfd p{write_, POLLOUT, 0};
+    if (wait <= 0 || poll(&p, 1, wait) == 0) {
+      outBuf_.clear();
+      break;
+    }
+  }
 }
 
 void TerminalBackend::HandleSignals(Console& console) {
@@ -177,7 +235,7 @@ void TerminalBackend::Suspend(Console& console) {
   CheckSize(console);
 }
 
-void TerminalBackend::CheckSize(Console& console) {
+void TerminalBackend::CheckSize(Console& console, bool present) {
   winsize ws{};
   if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     rows_ = ws.ws_row;
@@ -194,7 +252,7 @@ void TerminalBackend::CheckSize(Console& console) {
   // Keys typed while the form was shown wait for it to be shown again.
   console.HoldInput(tooSmall_);
   if (!tooSmall_) {
-    Present(console);
+    if (present) Present(console, true);
     return;
   }
   const TermCaps& c = info_.caps;
@@ -230,15 +288,30 @@ void TerminalBackend::GrowIfSmall() {
   }
 }
 
-void TerminalBackend::Present(Console& console) {
+bool TerminalBackend::Shown(const Console& console) const {
+  return console.screen().version() == shownVersion_ && console.cursorRow() == shownRow_ &&
+         console.cursorCol() == shownCol_ && console.cursorVisible() == shownVisible_;
+}
+
+void TerminalBackend::Present(Console& console, bool wait) {
   if (tooSmall_ || !active_) return;
-  const Screen& screen = console.screen();
-  if (screen.version() == shownVersion_ && console.cursorRow() == shownRow_ &&
-      console.cursorCol() == shownCol_ && console.cursorVisible() == shownVisible_) {
-    return;
+  // A frame still on its way: the terminal is behind. The next frame is
+  // made once it has gone, from the screen as it is then.
+  if (!Send() && !wait) return;
+  if (!Shown(console)) {
+    const Screen& screen = console.screen();
+    Write(presenter_.Update(screen, console.cursorRow(), console.cursorCol(), console.cursorVisible()));
+    Remember(console);
   }
-  Write(presenter_.Update(screen, console.cursorRow(), console.cursorCol(), console.cursorVisible()));
-  Flush();
+  if (wait) {
+    Flush();
+  } else {
+    Send();
+  }
+}
+
+void TerminalBackend::Remember(const Console& console) {
+  const Screen& screen = console.screen();
   shownVersion_ = screen.version();
   shownRow_ = console.cursorRow();
   shownCol_ = console.cursorCol();
@@ -330,7 +403,7 @@ void TerminalBackend::AtDispatchPoint(Console& console) {
   if (now - lastTick_ < kTick) return;
   lastTick_ = now;
   ReadInput(console, 0);
-  Present(console);
+  if (!console.presentHeld()) Present(console, false);
 }
 
 void TerminalBackend::PollInput(Console& console) {
@@ -340,7 +413,8 @@ void TerminalBackend::PollInput(Console& console) {
 
 void TerminalBackend::WaitInput(Console& console, int timeoutMs) {
   HandleSignals(console);
-  Present(console);
+  Present(console, true);
+  HandleSignals(console);  // what came while the terminal was behind
   ReadInput(console, timeoutMs);
 }
 
@@ -351,9 +425,15 @@ void TerminalBackend::Beep() {
 
 void TerminalBackend::PaceBoxStep(Console& console) {
   HandleSignals(console);
-  Present(console);
+  Present(console, true);
   pollfd p{termsig::WakeFd(), POLLIN, 0};
   poll(&p, p.fd >= 0 ? 1 : 0, static_cast<int>(boxStepPace_.count()));
+}
+
+void TerminalBackend::BeforeBlockingCall(Console& console) {
+  if (console.presentHeld() || (Shown(console) && outBuf_.empty())) return;
+  HandleSignals(console);
+  Present(console, true);
 }
 
 }  // namespace tav

@@ -37,8 +37,12 @@ class TerminalBackend : public Backend {
   // Gives the terminal back as it was found: modes, cursor, mouse reporting
   // off (and what the terminal still sends of it drained). Safe to repeat.
   void Leave();
-  // After Leave: the screen's rows on the normal screen, for the user to read.
-  void PrintOnShell(const Screen& screen);
+  // After Leave: the report the program ended on, for the user to read, with
+  // the cursor left where the console's stands. Where the form had the
+  // alternate screen, the rows come on the normal screen after what the
+  // shell shows; where it had none (or may not have had: GNU screen keeps
+  // one only when configured to), the screen is cleared first.
+  void PrintOnShell(const Screen& screen, int cursorRow);
 
   // How long each step of a growing box stays on screen. Zero still shows
   // every step but does not wait: the start-up benchmark measures the
@@ -57,22 +61,40 @@ class TerminalBackend : public Backend {
   void Beep() override;
   bool IsColor() const override { return info_.caps.colors >= 8; }
   void PaceBoxStep(Console& console) override;
+  void BeforeBlockingCall(Console& console) override;
 
  private:
   using Clock = std::chrono::steady_clock;
 
   void TakeTerminal();
   void ReleaseTerminal();
+  // Output is queued by Write and sent without blocking. Send passes on
+  // what the terminal takes now; true when nothing is left. Flush waits in
+  // poll() until all is sent: a signal that ends the program ends the wait
+  // (the rest stays queued), others are noted for HandleSignals.
   void Write(std::string_view bytes);
+  bool Send();
   void Flush();
+  // Waits at most `ms` for the terminal to take what is queued, then drops
+  // the rest: for giving the terminal back, when nothing may hold the
+  // program any more.
+  void FlushWithin(int ms);
   // Signals noted since the last look: an ending one ends the program here.
   void HandleSignals(Console& console);
   void Suspend(Console& console);
-  // Reads the terminal's size and shows the form or the too-small message.
-  void CheckSize(Console& console);
+  // Reads the terminal's size and shows the form (unless `present` is
+  // false: it comes at the next presenting) or the too-small message.
+  void CheckSize(Console& console, bool present = true);
   // Asks a terminal smaller than 80x25 to grow and waits briefly for it.
   void GrowIfSmall();
-  void Present(Console& console);
+  // Brings the terminal up to date. `wait`: the frame must be on the
+  // terminal before returning; otherwise a terminal that is behind keeps
+  // its queued frame and this one is left for later.
+  void Present(Console& console, bool wait);
+  // True when the terminal was already showing the screen and cursor.
+  bool Shown(const Console& console) const;
+  // Notes the console's screen and cursor as what the terminal shows.
+  void Remember(const Console& console);
   // Reads what the terminal has sent (waiting at most `waitMs`, 0 not at
   // all) and hands it to the console; true when something was handed over.
   bool ReadInput(Console& console, int waitMs);
@@ -80,6 +102,12 @@ class TerminalBackend : public Backend {
   bool Deliver(Console& console);
 
   int in_, out_;
+  // The descriptor written to: a non-blocking file description of the
+  // terminal of its own, so that the shell's descriptors keep their mode.
+  int write_ = -1;
+  bool ownWrite_ = false;
+  bool outputGone_ = false;
+  std::size_t outSent_ = 0;  // how much of outBuf_ has gone out
   TermInfo info_;
   Presenter presenter_;
   InputDecoder decoder_;

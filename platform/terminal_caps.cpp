@@ -73,6 +73,9 @@ TermInfo LoadTermInfo(int fd, bool utf8) {
   c.acsPairs = Cap("acsc");
   c.showCursor = Cap("cnorm");
   c.hideCursor = Cap("civis");
+  if (const std::string rep = Cap("rep"); !rep.empty()) {
+    c.repeat = [rep](char ch, int count) { return Param(rep, static_cast<unsigned char>(ch), count); };
+  }
   c.clear = Cap("clear");
   if (c.clear.empty()) c.clear = Param(cup, 0, 0) + Cap("ed");
 

@@ -1,5 +1,6 @@
 #include "platform/terminal_present.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -79,6 +80,7 @@ TermCaps AnsiCaps(int colors, bool utf8) {
   c.showCursor = "\x1b[?25h";
   c.hideCursor = "\x1b[?25l";
   c.clear = "\x1b[H\x1b[2J";
+  c.repeat = [](char ch, int count) { return std::string(1, ch) + Csi(count - 1, 'b'); };
   return c;
 }
 
@@ -137,18 +139,23 @@ std::string Presenter::AttrString(std::uint8_t attr, bool reverse, bool shellDef
   return s;
 }
 
+void Presenter::SwitchAttr(std::string& out, Cell cell, bool shellDefault, int& currentKey,
+                           bool& acsOn) const {
+  const Glyph& g = glyphs_[cell.ch];
+  const int key = cell.attr | (g.reverse ? 0x100 : 0);
+  if (key == currentKey) return;
+  if (acsOn) {  // not every terminal's reset leaves the alternate set
+    out += caps_.acsOff;
+    acsOn = false;
+  }
+  out += AttrString(cell.attr, g.reverse, shellDefault);
+  currentKey = key;
+}
+
 void Presenter::PutCell(std::string& out, Cell cell, bool shellDefault, int& currentKey,
                         bool& acsOn) const {
   const Glyph& g = glyphs_[cell.ch];
-  const int key = cell.attr | (g.reverse ? 0x100 : 0);
-  if (key != currentKey) {
-    if (acsOn) {  // not every terminal's reset leaves the alternate set
-      out += caps_.acsOff;
-      acsOn = false;
-    }
-    out += AttrString(cell.attr, g.reverse, shellDefault);
-    currentKey = key;
-  }
+  SwitchAttr(out, cell, shellDefault, currentKey, acsOn);
   if (g.acs != acsOn) {
     out += g.acs ? caps_.acsOn : caps_.acsOff;
     acsOn = g.acs;
@@ -180,6 +187,20 @@ std::string Presenter::Update(const Screen& screen, int cursorRow, int cursorCol
       const Cell cell = screen.at(r + 1, c + 1);
       Cell& shown = shown_[r * Screen::kCols + c];
       if (!full && shown == cell) continue;
+      if (const int run = RepeatableRun(screen, r, c, full); run > 0) {
+        if (termRow_ != r || termCol_ != c) out += caps_.moveTo(r, c);
+        SwitchAttr(out, cell, false, attrKey_, acsOn_);
+        if (acsOn_) {
+          out += caps_.acsOff;
+          acsOn_ = false;
+        }
+        out += caps_.repeat(static_cast<char>(cell.ch), run);
+        for (int i = 0; i < run; ++i) shown_[r * Screen::kCols + c + i] = cell;
+        termRow_ = r;
+        termCol_ = c + run < Screen::kCols ? c + run : -1;  // after the last column: unknown
+        c += run - 1;
+        continue;
+      }
       shown = cell;
       if (skipLastCell_ && r == Screen::kRows - 1 && c == Screen::kCols - 1) continue;
       if (termRow_ != r || termCol_ != c) out += caps_.moveTo(r, c);
@@ -198,6 +219,14 @@ std::string Presenter::Update(const Screen& screen, int cursorRow, int cursorCol
       termCol_ = c;
     }
     if (cursorShown_ != true) out += caps_.showCursor;
+  } else if (caps_.hideCursor.empty()) {
+    // A cursor that cannot be hidden waits in the bottom-right corner,
+    // where it marks no field.
+    if (termRow_ != Screen::kRows - 1 || termCol_ != Screen::kCols - 1) {
+      out += caps_.moveTo(Screen::kRows - 1, Screen::kCols - 1);
+      termRow_ = Screen::kRows - 1;
+      termCol_ = Screen::kCols - 1;
+    }
   } else if (cursorShown_ != false) {
     out += caps_.hideCursor;
   }
@@ -205,12 +234,34 @@ std::string Presenter::Update(const Screen& screen, int cursorRow, int cursorCol
   return out;
 }
 
-std::string Presenter::RowsForShell(const Screen& screen) const {
+int Presenter::RepeatableRun(const Screen& screen, int row, int col, bool full) const {
+  // Printable ASCII only: the character is sent as itself.
+  const Cell cell = screen.at(row + 1, col + 1);
+  if (!caps_.repeat || cell.ch < 32 || cell.ch > 126 || glyphs_[cell.ch].acs) return 0;
+  const int last = skipLastCell_ && row == Screen::kRows - 1 ? Screen::kCols - 1 : Screen::kCols;
+  // Only cells that changed: the terminal shows the others already.
+  auto joins = [&](int c) {
+    return screen.at(row + 1, c + 1) == cell && (full || shown_[row * Screen::kCols + c] != cell);
+  };
+  int end = col + 1;
+  while (end < last && joins(end)) ++end;
+  // Some emulators (libvterm) take a repeat that ends next to the last
+  // column as having reached it, and wrap the next character: such a run
+  // leaves its last cell to be sent by itself.
+  if (end == Screen::kCols - 1) --end;
+  // Shorter runs cost less sent cell by cell.
+  constexpr int kShortestRun = 8;
+  return end - col >= kShortestRun ? end - col : 0;
+}
+
+std::string Presenter::RowsForShell(const Screen& screen, int cursorRow) const {
   auto visible = [](std::uint8_t ch) { return ch != ' ' && ch != 0 && ch != 255; };
-  int lastRow = 0;
+  // Empty rows above the cursor are part of the report: the cursor is left
+  // where the program left it.
+  int lastRow = std::min(cursorRow, Screen::kRows + 1) - 1;
   for (int r = 1; r <= Screen::kRows; ++r) {
     for (int c = 1; c <= Screen::kCols; ++c) {
-      if (visible(screen.at(r, c).ch) || IsBlock(screen.at(r, c).ch)) lastRow = r;
+      if (visible(screen.at(r, c).ch) || IsBlock(screen.at(r, c).ch)) lastRow = std::max(lastRow, r);
     }
   }
   std::string out;

@@ -34,6 +34,9 @@ struct TermCaps {
   // terminfo's acsc: pairs of (VT100 line-drawing character, the terminal's character).
   std::string acsPairs;
   std::string showCursor, hideCursor, clear;
+  // terminfo's rep: `count` times the ASCII character `ch`, sent once (as
+  // ncurses does where the description has it); empty where it has none.
+  std::function<std::string(char ch, int count)> repeat;
 };
 
 // ANSI colour caps for tests and for terminals without a description.
@@ -55,11 +58,12 @@ class Presenter {
   // would scroll when it is).
   void SetSkipLastCell(bool skip) { skipLastCell_ = skip; }
 
-  // The screen's rows up to the last one that holds a visible character, in
-  // their colours, each ended by a line end: for the normal screen after the
-  // program has left the alternate one. Grey on black is shown in the
-  // terminal's own colours, and blanks in them at a row's end are left out.
-  std::string RowsForShell(const Screen& screen) const;
+  // The screen's rows up to the last one that holds a visible character or
+  // lies above `cursorRow`, in their colours, each ended by a line end: for
+  // the normal screen after the program has left the alternate one. Grey on
+  // black is shown in the terminal's own colours, and blanks in them at a
+  // row's end are left out.
+  std::string RowsForShell(const Screen& screen, int cursorRow) const;
 
  private:
   struct Glyph {
@@ -71,6 +75,12 @@ class Presenter {
   std::string AttrString(std::uint8_t attr, bool reverse, bool shellDefault) const;
   // Appends what switches to the cell's attribute and character set, then the character.
   void PutCell(std::string& out, Cell cell, bool shellDefault, int& currentKey, bool& acsOn) const;
+  // Appends what switches the terminal to the attribute of `cell`'s glyph.
+  void SwitchAttr(std::string& out, Cell cell, bool shellDefault, int& currentKey, bool& acsOn) const;
+  // How many cells from (row, col) on (counted from 0), all equal to the
+  // one there and all changed (every cell is, in a `full` repaint), go out
+  // as one repeated character (0 when they cannot or that costs more).
+  int RepeatableRun(const Screen& screen, int row, int col, bool full) const;
 
   TermCaps caps_;
   std::array<Glyph, 256> glyphs_;

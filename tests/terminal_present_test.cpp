@@ -17,8 +17,15 @@ Screen Filled(Cell cell) {
   return s;
 }
 
+// ANSI caps without the repeat: every cell goes out as itself.
+TermCaps CellByCell(int colors, bool utf8) {
+  TermCaps caps = AnsiCaps(colors, utf8);
+  caps.repeat = nullptr;
+  return caps;
+}
+
 TEST(Presenter, FirstUpdateClearsAndSendsEveryCell) {
-  Presenter p(AnsiCaps(16, true));
+  Presenter p(CellByCell(16, true));
   const std::string out = p.Update(Filled({'x', 0x1F}), 1, 1, false);
   EXPECT_EQ(out.find(kReset + "\x1b[H\x1b[2J"), 0u);
   std::size_t xs = 0;
@@ -51,13 +58,65 @@ TEST(Presenter, SendsOnlyTheCellsThatChanged) {
 }
 
 TEST(Presenter, InvalidateRepaintsEverything) {
-  Presenter p(AnsiCaps(16, true));
+  Presenter p(CellByCell(16, true));
   Screen s = Filled({'q', 0x07});
   p.Update(s, 1, 1, false);
   p.Invalidate();
   const std::string out = p.Update(s, 1, 1, false);
   EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
   EXPECT_GE(out.size(), 2000u);
+}
+
+// Runs of one ASCII character in one attribute go out as the character and
+// a repeat count, where the terminal has one; everything else cell by cell.
+TEST(Presenter, LongRunsOfOneCharacterAreRepeated) {
+  struct Case {
+    const char* name;
+    std::uint8_t ch;
+    int col, length;
+    bool skipLastCell, hasRepeat;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"eight blanks", ' ', 10, 8, false, true, "\x1b[5;10H \x1b[7b"},
+      {"seven blanks: cheaper as they are", ' ', 10, 7, false, true, "\x1b[5;10H       "},
+      {"a letter", 'x', 1, 10, false, true, "\x1b[5;1Hx\x1b[9b"},
+      {"no repeat on this terminal", '=', 1, 9, false, false, "\x1b[5;1H========="},
+      {"not ASCII", 205, 1, 9, false, true, "\x1b[5;1H═════════"},
+      // Some emulators wrap after a repeat that ends next to the last column.
+      {"up to column 79: its last cell by itself", '-', 60, 20, false, true, "\x1b[5;60H-\x1b[18b-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Presenter p(c.hasRepeat ? AnsiCaps(16, true) : CellByCell(16, true));
+    Screen s = Filled({'.', 0x07});
+    p.Update(s, 1, 1, false);
+    for (int i = 0; i < c.length; ++i) s.Put(5, c.col + i, {c.ch, 0x07});
+    EXPECT_EQ(p.Update(s, 1, 1, false), c.want);
+  }
+
+  {
+    // A run stops at the first cell the terminal already shows.
+    Presenter q(AnsiCaps(16, true));
+    Screen t = Filled({'.', 0x07});
+    for (int col = 11; col <= 40; ++col) t.Put(3, col, {' ', 0x07});
+    q.Update(t, 1, 1, false);
+    for (int col = 1; col <= 10; ++col) t.Put(3, col, {' ', 0x07});
+    EXPECT_EQ(q.Update(t, 1, 1, false), "\x1b[3;1H \x1b[9b");
+  }
+
+  // The run that ends the last row stops short of a cell that is skipped
+  // (and of the cell before it), and the cursor is not taken to be anywhere
+  // after a run to the row's end.
+  Presenter p(AnsiCaps(16, true));
+  p.SetSkipLastCell(true);
+  Screen s = Filled({'.', 0x07});
+  p.Update(s, 1, 1, false);
+  for (int col = 61; col <= 80; ++col) {
+    s.Put(24, col, {' ', 0x07});
+    s.Put(25, col, {' ', 0x07});
+  }
+  EXPECT_EQ(p.Update(s, 1, 1, false), "\x1b[24;61H \x1b[19b\x1b[25;61H \x1b[17b ");
 }
 
 struct ColourCase {
@@ -138,6 +197,24 @@ TEST(Presenter, CursorPlacedShownAndHidden) {
   EXPECT_EQ(p.Update(s, 2, 2, false), "");
 }
 
+// A terminal without a way to hide the cursor (a VT100): the cursor waits
+// in the bottom-right corner whenever the program hides it, and comes back
+// there after every update.
+TEST(Presenter, CursorThatCannotBeHiddenIsParkedBottomRight) {
+  TermCaps caps = AnsiCaps(16, true);
+  caps.hideCursor.clear();
+  caps.showCursor.clear();
+  Presenter p(caps);
+  Screen s = Filled({' ', 0x07});
+  const std::string first = p.Update(s, 22, 80, false);
+  EXPECT_EQ(first.substr(first.size() - 8), "\x1b[25;80H");
+  EXPECT_EQ(p.Update(s, 10, 5, false), "") << "already parked";
+  s.Put(10, 30, {'x', 0x07});
+  EXPECT_EQ(p.Update(s, 10, 5, false), "\x1b[10;30Hx\x1b[25;80H");
+  EXPECT_EQ(p.Update(s, 18, 23, true), "\x1b[18;23H") << "a visible cursor goes where it is";
+  EXPECT_EQ(p.Update(s, 18, 23, false), "\x1b[25;80H");
+}
+
 TEST(Presenter, BottomRightCellSkippedWhereItWouldScroll) {
   Presenter p(AnsiCaps(16, true));
   p.SetSkipLastCell(true);
@@ -159,7 +236,7 @@ TEST(Presenter, RowsForShellUpToTheLastNonBlankRow) {
   put(3, 1, "Configuration ", 0x07);
   put(3, 15, "not ", 0x8F);
   put(3, 19, "saved", 0x07);
-  EXPECT_EQ(p.RowsForShell(s),
+  EXPECT_EQ(p.RowsForShell(s, 1),
             kReset + "TavCfg" + kReset + "\r\n" + kReset + "\r\n" + kReset + "Configuration " +
                 kReset + "\x1b[5m\x1b[97m\x1b[40mnot " + kReset + "saved" + kReset + "\r\n");
 
@@ -167,11 +244,40 @@ TEST(Presenter, RowsForShellUpToTheLastNonBlankRow) {
   // the last visible character are not printed.
   Screen c = Filled({' ', 0x3F});
   c.Put(2, 1, {'x', 0x3F});
-  const std::string out = p.RowsForShell(c);
+  const std::string out = p.RowsForShell(c, 1);
   std::size_t lines = 0;
   for (std::size_t i = out.find("\r\n"); i != std::string::npos; i = out.find("\r\n", i + 1)) ++lines;
   EXPECT_EQ(lines, 2u);
   EXPECT_NE(out.find("x" + std::string(79, ' ')), std::string::npos);
+}
+
+// The exit reports end with empty rows before the cursor: each is printed,
+// so that the prompt comes where the cursor was left.
+TEST(Presenter, RowsForShellKeepTheEmptyRowsAboveTheCursor) {
+  struct Case {
+    const char* name;
+    int lastTextRow, cursorRow;
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {"saved: text on row 5, cursor on row 7", 5, 7, 6},
+      {"not saved without a reason: cursor on row 6", 5, 6, 5},
+      {"cursor on the text's row: nothing after it", 5, 5, 5},
+      {"cursor at the top: the text decides", 5, 1, 5},
+      {"cursor on row 25: every row", 5, 25, 24},
+  };
+  Presenter p(AnsiCaps(16, true));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen s = Filled({' ', 0x07});
+    s.Put(1, 1, {'T', 0x07});
+    s.Put(c.lastTextRow, 1, {'Y', 0x07});
+    const std::string out = p.RowsForShell(s, c.cursorRow);
+    std::size_t lines = 0;
+    for (std::size_t i = out.find("\r\n"); i != std::string::npos; i = out.find("\r\n", i + 1)) ++lines;
+    EXPECT_EQ(lines, c.lines) << out;
+    EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
+  }
 }
 
 TEST(Presenter, TooSmallMessageSaysBothSizesAndHowToLeave) {

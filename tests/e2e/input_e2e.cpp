@@ -273,7 +273,7 @@ class GnuScreen : public TmuxTest, public ::testing::WithParamInterface<ScreenCa
     run_.Put("home/.keep", "");
     if (GetParam().screenrc != nullptr) run_.Put("home/.screenrc", GetParam().screenrc);
     PutTaglineFiles(run_);
-    run_.RunUnder("env -u TMUX HOME=" + Quote(run_.Files("home").string()) + " screen -q", "screen");
+    run_.SetTerminal("screen", "env -u TMUX HOME=" + Quote(run_.Files("home").string()) + " screen -q");
     run_.Start();
     ASSERT_TRUE(WaitForForm(run_));
   }

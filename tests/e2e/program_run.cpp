@@ -122,10 +122,9 @@ void ProgramRun::Start(const std::string& beforeStart) {
   const std::string program = "echo $$ > " + Quote((out_ / "pid.new").string()) + " && mv " +
                               Quote((out_ / "pid.new").string()) + " " +
                               Quote((out_ / "pid").string()) +
-                              " && exec env LC_ALL=C.UTF-8 TERM=" + Quote(term_) + " " +
-                              Quote(TAVCFG_BIN) + (arguments_.empty() ? "" : " " + arguments_);
-  // The shell outlives a Ctrl-C to report what the program left behind.
-  std::string script = "trap : INT; OUT=" + out + "; DIR=" + dir + "; export DIR\n";
+                              " && exec env LC_ALL=C.UTF-8 TERM=" + Quote(term_) + " " + Quote(TAVCFG_BIN) +
+                              (arguments_.empty() ? "" : " " + arguments_);
+  std::string script = "OUT=" + out + "; DIR=" + dir + "; export DIR\n";
   script += "fail() { echo \"$1\" > \"$OUT/setup-failed\"; exec sleep 600; }\n";
   if (!tmpfsOptions_.empty()) {
     script += "mount -t tmpfs -o " + Quote(tmpfsOptions_) + " tmpfs \"$DIR\" || fail 'mount -t tmpfs'\n";
@@ -136,20 +135,24 @@ void ProgramRun::Start(const std::string& beforeStart) {
   }
   if (!beforeStart.empty()) script += "{ " + beforeStart + "\n} || fail " + Quote(beforeStart) + "\n";
   script += "ls -A > \"$OUT/listing.before\"\n";
-  script += "stty -g > \"$OUT/stty.before\"\n";
-  script += "sh -c " + Quote(program) + "\n";
-  script += "echo $? > \"$OUT/status\"\n";
-  script += "stty -g > \"$OUT/stty.after\"\n";
-  script += "ls -A > \"$OUT/listing.after\"\n";
-  script += "if [ -e TAV.CFG ]; then cp TAV.CFG \"$OUT/TAV.CFG\"; fi\n";
-  script += ": > \"$OUT/ended\"\n";
-  script += "exec sleep 600\n";
+  // The program and what it leaves behind, under the wrapper if there is one.
+  // The shell outlives a Ctrl-C to report what the program left behind.
+  std::string run = "trap : INT; OUT=" + out + "\n";
+  run += "stty -g > \"$OUT/stty.before\"\n";
+  run += "sh -c " + Quote(program) + "\n";
+  run += "echo $? > \"$OUT/status\"\n";
+  run += "stty -g > \"$OUT/stty.after\"\n";
+  run += "ls -A > \"$OUT/listing.after\"\n";
+  run += "if [ -f TAV.CFG ]; then cp TAV.CFG \"$OUT/TAV.CFG\"; fi\n";
+  run += ": > \"$OUT/ended\"\n";
+  run += "exec sleep 600\n";
+  WriteBytes(out_ / "program.sh", run);
+  script += "exec " + wrapper_ + (wrapper_.empty() ? "" : " ") + "sh " + Quote((out_ / "program.sh").string()) + "\n";
 
   // Kept beside the reports, where a failed run can be read again.
   WriteBytes(out_ / "run.sh", script);
   std::string command = "sh " + Quote((out_ / "run.sh").string());
   if (!tmpfsOptions_.empty()) command = PrivateMountCommand() + " " + command;
-  if (!wrapper_.empty()) command = wrapper_ + " " + command;
   tmux_->Start(command);
 }
 

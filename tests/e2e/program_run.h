@@ -47,20 +47,20 @@ class ProgramRun {
   std::filesystem::path Files(const std::string& name = "") const;
   void Put(const std::string& name, const std::string& bytes) const;
 
-  // Runs the pane's script under `wrapper` (a command line that ends with
-  // the command to run, e.g. "screen -q"), with TERM set to `term` for the
-  // program. Call before Start.
-  void RunUnder(const std::string& wrapper, const std::string& term) {
-    wrapper_ = wrapper;
+  // The terminal type the program is started with (xterm-256color unless
+  // set), and a command line that the rest of the run, the program and its
+  // reports, runs under (a terminal multiplexer), empty for none. Before Start.
+  void SetTerminal(const std::string& term, const std::string& wrapper = "") {
     term_ = term;
+    wrapper_ = wrapper;
   }
-
   // Words added to the program's command line (shell syntax; $DIR names
   // the program's directory); none by default.
   void Arguments(const std::string& words) { arguments_ = words; }
 
   // Starts the program. `beforeStart` runs in its directory first (with
-  // $DIR naming it); a non-zero status there is a failed set-up.
+  // $DIR naming it and $OUT the directory of the reports); a non-zero
+  // status there is a failed set-up.
   void Start(const std::string& beforeStart = "");
   Tmux& tmux() { return *tmux_; }
 
@@ -89,8 +89,8 @@ class ProgramRun {
   std::filesystem::path seed_;
   std::filesystem::path dir_;
   std::string tmpfsOptions_;
-  std::string wrapper_;
   std::string term_ = "xterm-256color";
+  std::string wrapper_;
   std::string arguments_;
   std::unique_ptr<Tmux> tmux_;
   int pid_ = 0;
