@@ -113,6 +113,8 @@ void SaveAndQuit() {
   con.Locate(kStatusRow, 30);
   con.Print("Saving configuration...", true);
   WriteConfigFile();
+  // TAV.CFG is in place: the screen says so even if a signal ends the program now.
+  con.backend().HoldEndSignals();
   StampConfigFile();
   ShowClosingScreen();
   EndProgram(0);

@@ -19,6 +19,7 @@
 #include "form/choices.h"
 #include "form/form_text.h"
 #include "platform/blocking.h"
+#include "platform/regular_file.h"
 
 namespace tav {
 namespace {
@@ -213,38 +214,33 @@ namespace tav {
 ConfigFileRead ReadConfigFile(const std::string& hostPath) {
   BeforeBlockingCall();
   ConfigFileRead out;
-  // Not blocking: a FIFO of that name must not hang the start-up.
-  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  // Only a regular file is read: a FIFO of that name must not hang the
+  // start-up, nor a device be opened.
+  struct stat st;
+  const int fd = OpenRegularFile(hostPath, O_RDONLY, st);
   if (fd < 0) {
     out.outcome = errno == ENOENT ? ConfigFileRead::kMissing : ConfigFileRead::kUnreadable;
-    out.reason = std::strerror(errno);
+    out.reason = IsNotRegularFileErrno(errno) ? "not a regular file" : std::strerror(errno);
     return out;
   }
   std::string bytes;
   out.outcome = ConfigFileRead::kUnreadable;
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    out.reason = std::strerror(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    out.reason = "not a regular file";
-  } else {
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        out.reason = std::strerror(errno);
-        break;
-      }
-      if (n == 0) {
-        out.outcome = ConfigFileRead::kRead;
-        break;
-      }
-      bytes.append(buffer, static_cast<std::size_t>(n));
-      if (bytes.size() > kMaxConfigSize) {
-        out.reason = "too large for a TAV.CFG";
-        break;
-      }
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      out.reason = std::strerror(errno);
+      break;
+    }
+    if (n == 0) {
+      out.outcome = ConfigFileRead::kRead;
+      break;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > kMaxConfigSize) {
+      out.reason = "too large for a TAV.CFG";
+      break;
     }
   }
   ::close(fd);

@@ -13,6 +13,7 @@
 #include "platform/blocking.h"
 #include "platform/dosfs.h"
 #include "platform/errors.h"
+#include "platform/regular_file.h"
 
 namespace tav {
 namespace {
@@ -64,15 +65,11 @@ std::uint64_t CountTaglines(const std::string& dosName, const CountProgress& pro
   BeforeBlockingCall();  // the caller's message is on show while the file opens
   const std::string path = DosToHostPath(dosName);
   FileHandle file;
-  // Not blocking on open, so that a named pipe cannot hang the save here.
-  file.fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (file.fd < 0) ThrowErrno(path.empty() ? ENOENT : errno, "open tagline file " + path);
+  // Only a regular file is counted: a name that has become a FIFO or a
+  // device since the form looked is refused without waiting on it.
   struct stat st;
-  if (::fstat(file.fd, &st) != 0) ThrowErrno(errno, "stat tagline file " + path);
-  // DOS refuses to open a directory as a file: access denied.
-  if (S_ISDIR(st.st_mode)) ThrowErrno(EISDIR, "tagline file is a directory: " + path);
-  const int flags = ::fcntl(file.fd, F_GETFL);
-  if (flags >= 0) (void)::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
+  file.fd = OpenRegularFile(path, O_RDONLY, st);
+  if (file.fd < 0) ThrowErrno(errno, "open tagline file " + path);
   (void)::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return CountTaglinesInFile(file.fd, progress);
 }

@@ -1,4 +1,5 @@
-// Replacing a file so that it is never lost half-written.
+// Replacing a file so that it is never lost half-written, and never one that
+// is not a regular file.
 #pragma once
 
 #include <string>
@@ -6,15 +7,26 @@
 
 namespace tav {
 
-// Replaces the file at host path `path` with `bytes`: the bytes go to a new
-// temporary file in the same directory, which is flushed to disk, given the
-// old file's permission bits (or the usual creation mode when there was no
-// old file) and renamed over `path`. At every moment `path` is either the old
-// file or the complete new one. A failure throws DosError, and any exception
-// removes the temporary file. A symbolic link at `path` keeps its place: the
-// file it points to is the one replaced. An old file without any write
-// permission (the DOS read-only attribute), or one that the user may not
-// write, is refused as it would be by an ordinary rewrite.
+// Replaces the file at host path `path` with `bytes`. What is there must be
+// a regular file, reached as an ordinary open for writing reaches it (a
+// symbolic link only as far as the kernel lets such an open follow it); a
+// device, FIFO, socket, directory or dangling link is refused before
+// anything is written, and so is a file without any write permission (the
+// DOS read-only attribute) or one the user may not write.
+//
+// The bytes go to a new file in the directory of the file replaced
+// (unnamed until it is complete where the file system allows), which is
+// flushed and renamed over it when that keeps the file as users see it: one
+// link, its owner and group given to the new file, its permission bits.
+// Otherwise the old file is rewritten in place once its new length has been
+// reserved. A failure throws DosError; the old file then is as it was (a
+// rewrite fails before it starts, except on a device error) and no other
+// file is left.
 void ReplaceFile(const std::string& path, std::string_view bytes);
+
+// ReplaceFile, choosing whether a new file starts unnamed (O_TMPFILE) or
+// under a temporary name, as it does where the file system has no unnamed
+// files.
+void ReplaceFileWith(const std::string& path, std::string_view bytes, bool unnamedNewFile);
 
 }  // namespace tav

@@ -31,6 +31,9 @@ class Backend {
   // device: what the console holds must be on show before it. Cheap when
   // nothing changed.
   virtual void BeforeBlockingCall(Console& /*console*/) {}
+  // The program's work is saved: from now on a signal that would end the
+  // program lets it finish its closing screen first, and then ends it.
+  virtual void HoldEndSignals() {}
 };
 
 }  // namespace tav

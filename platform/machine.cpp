@@ -10,29 +10,18 @@
 
 #include "platform/console.h"
 #include "platform/dosfs.h"
+#include "platform/regular_file.h"
 
 namespace tav {
 namespace {
 
-// Opens the host path of a DOS name, as a file (never a directory); -1 with
-// errno set on failure. Critical device errors end the current step through
-// the error trap instead of becoming a result.
+// Opens the host path of a DOS name, only when it is a regular file (or a
+// link to one); -1 with errno set otherwise. Critical device errors end the
+// current step through the error trap instead of becoming a result.
 int OpenHost(const std::string& path, int flags) {
-  if (path.empty()) {
-    errno = ENOENT;
-    return -1;
-  }
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    if (IsCriticalErrno(errno)) ThrowErrno(errno, "open " + path);
-    return -1;
-  }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    errno = EISDIR;
-    return -1;
-  }
+  const int fd = OpenRegularFile(path, flags, st);
+  if (fd < 0 && IsCriticalErrno(errno)) ThrowErrno(errno, "open " + path);
   return fd;
 }
 

@@ -16,7 +16,8 @@ using Int16 = std::int16_t;
 void ClearToEol();
 // 0 on a monochrome adapter, -1 otherwise.
 void IsColorAdapter(Int16& result);
-// -1 when the file opens for reading (and is not a directory), else 0.
+// -1 when the name is a regular file (or a link to one) that opens for
+// reading, else 0: FIFOs, devices and directories are never files here.
 void FileExists(const std::string& name, Int16& result);
 // The file's date (local time, year 1980..2107); month -1 when it does not
 // open, with day and year left as they were.

@@ -82,6 +82,8 @@ TerminalBackend::~TerminalBackend() {
 
 int TerminalBackend::endSignal() const { return termsig::EndSignal(); }
 
+void TerminalBackend::EndByEndSignal() const { termsig::TakeDefaultAction(termsig::EndSignal()); }
+
 void TerminalBackend::Enter(Console& console) {
   if (tcgetattr(in_, &saved_) != 0) throw TerminalError("cannot read the terminal's modes");
   restore_.clear();
@@ -104,11 +106,14 @@ void TerminalBackend::Enter(Console& console) {
 void TerminalBackend::TakeTerminal() {
   termios raw = saved_;
   // Keys arrive one by one and unechoed; the terminal's own signal keys
-  // (Ctrl-C, Ctrl-Z) stay, and so do Ctrl-S and Ctrl-Q as plain keys.
+  // Ctrl-C and Ctrl-Z stay, and so do Ctrl-S and Ctrl-Q as plain keys. The
+  // quit character is off: Ctrl-\ is a key (byte 28), not SIGQUIT.
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  termsig::TtyStopsHeld held;
   tcsetattr(in_, TCSANOW, &raw);
   active_ = true;
   Write(info_.enterAltScreen);
@@ -125,24 +130,27 @@ void TerminalBackend::TakeTerminal() {
 void TerminalBackend::ReleaseTerminal() {
   if (!active_) return;
   active_ = false;
+  termsig::TtyStopsHeld held;
   Write(restore_);
   FlushWithin(kLeaveWaitMs);
+  // Suspended under a wrapper, the shell may take the terminal at any
+  // moment: what is typed then is the shell's, neither to be read nor
+  // flushed, so the program looks again before each step.
   if (mouseButtons_ > 0) {
     // Reports already on their way are read and dropped, so that none
     // reaches the shell.
     char buf[256];
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 20 && InForeground(); ++i) {
       pollfd p{in_, POLLIN, 0};
-      if (poll(&p, 1, 30) <= 0 || read(in_, buf, sizeof buf) <= 0) break;
+      if (poll(&p, 1, 30) <= 0 || !InForeground() || read(in_, buf, sizeof buf) <= 0) break;
     }
   }
   std::vector<TermInput> dropped;
   decoder_.Flush(dropped);
-  tcsetattr(in_, TCSAFLUSH, &saved_);
+  tcsetattr(in_, InForeground() ? TCSAFLUSH : TCSANOW, &saved_);
 }
 
 void TerminalBackend::Leave() {
-  if (!active_) return;
   ReleaseTerminal();
   termsig::Uninstall();
   if (!ownWrite_) {
@@ -214,22 +222,46 @@ void TerminalBackend::HandleSignals(Console& console) {
   if (!termsig::Pending()) return;
   termsig::ClearPending();
   termsig::DrainWake();
-  if (const int sig = termsig::EndSignal()) throw ProgramEnd{128 + sig, false};
+  // Once the save is done, an ending signal waits for the closing screen.
+  if (const int sig = termsig::EndSignal(); sig != 0 && !endHeld_) throw ProgramEnd{128 + sig, false};
   if (termsig::TakeSuspend()) Suspend(console);
-  if (termsig::TakeContinue() && active_) {
-    // Stopped and continued from outside: the terminal may have been used meanwhile.
-    TakeTerminal();
-    CheckSize(console);
+  if (termsig::TakeContinue()) {
+    if (awaitingForeground_) {
+      Resume(console);
+    } else if (active_ && InForeground()) {
+      // Stopped and continued from outside: the terminal may have been used meanwhile.
+      TakeTerminal();
+      CheckSize(console);
+    }
   }
-  if (termsig::TakeResize()) CheckSize(console);
+  if (termsig::TakeResize() && active_) CheckSize(console);
 }
 
+bool TerminalBackend::InForeground() const { return tcgetpgrp(in_) == getpgrp(); }
+
 void TerminalBackend::Suspend(Console& console) {
-  ReleaseTerminal();
-  termsig::StopSelf();
-  // Continued: the shell may have changed the modes meanwhile; keep those.
+  if (!active_) return;
   termsig::TakeContinue();
-  tcgetattr(in_, &saved_);
+  ReleaseTerminal();
+  // A continue after the suspend key means the stop is over already (the
+  // shell's fg reached the program first): stopping now would stop it again.
+  if (!termsig::TakeContinue()) termsig::StopSelf();
+  termsig::TakeContinue();
+  // A second suspend key pressed before the stop belongs to this one.
+  termsig::TakeSuspend();
+  Resume(console);
+}
+
+void TerminalBackend::Resume(Console& console) {
+  // Continued in the background (bg): the terminal is the shell's. Reading
+  // it stops the program until fg continues it, and then it resumes.
+  awaitingForeground_ = !InForeground();
+  if (awaitingForeground_) return;
+  {
+    // The shell may have changed the modes meanwhile; keep those.
+    termsig::TtyStopsHeld held;
+    tcgetattr(in_, &saved_);
+  }
   termsig::Install(in_, out_, saved_, restore_);
   TakeTerminal();
   CheckSize(console);

@@ -53,6 +53,8 @@ class TerminalBackend : public Backend {
   int mouseButtons() const { return mouseButtons_; }
   // The ending signal that came while the terminal was taken (0 for none).
   int endSignal() const;
+  // After Leave: ends the program by that signal's default action.
+  void EndByEndSignal() const;
 
   // --- Backend
   void AtDispatchPoint(Console& console) override;
@@ -62,6 +64,7 @@ class TerminalBackend : public Backend {
   bool IsColor() const override { return info_.caps.colors >= 8; }
   void PaceBoxStep(Console& console) override;
   void BeforeBlockingCall(Console& console) override;
+  void HoldEndSignals() override { endHeld_ = true; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -85,6 +88,10 @@ class TerminalBackend : public Backend {
   // Reads the terminal's size and shows the form (unless `present` is
   // false: it comes at the next presenting) or the too-small message.
   void CheckSize(Console& console, bool present = true);
+  // After a stop: takes the terminal again once the program is in the
+  // foreground.
+  void Resume(Console& console);
+  bool InForeground() const;
   // Asks a terminal smaller than 80x25 to grow and waits briefly for it.
   void GrowIfSmall();
   // Brings the terminal up to date. `wait`: the frame must be on the
@@ -116,6 +123,8 @@ class TerminalBackend : public Backend {
   int mouseButtons_ = 0;
   int rows_ = 0, cols_ = 0;
   bool tooSmall_ = false;
+  bool endHeld_ = false;
+  bool awaitingForeground_ = false;
   std::string restore_;  // what gives the terminal back
   std::string outBuf_;
   std::vector<TermInput> events_;

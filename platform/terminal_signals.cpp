@@ -1,19 +1,33 @@
+// Signal handling of the terminal backend: notes for the backend, the
+// immediate restore of a crash, and the actions found at start kept for the
+// way out.
 #include "platform/terminal_signals.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/leftover_file.h"
+
 namespace tav::termsig {
 namespace {
 
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
+// Every catchable signal whose default action ends the program without it
+// being at fault (the real-time signals besides).
+constexpr int kEndSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1,   SIGUSR2, SIGALRM,
+                               SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGXCPU};
+// The program's own faults.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 constexpr int kNoteSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
+// Ignored, so that the call that would raise them fails with an error the
+// program reports: EPIPE, and EFBIG for a file beyond the size limit.
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+
+constexpr int kMaxSignal = 65;
 
 volatile sig_atomic_t gPending = 0;
 volatile sig_atomic_t gEnd = 0;
@@ -22,12 +36,21 @@ volatile sig_atomic_t gSuspend = 0;
 volatile sig_atomic_t gContinue = 0;
 volatile sig_atomic_t gInstalled = 0;
 
+// The actions the signals had before Install, and which ones it changed.
+struct sigaction gPrevious[kMaxSignal];
+bool gChanged[kMaxSignal];
+
 int gPipe[2] = {-1, -1};
 int gIn = 0, gOut = 1;
 termios gSaved{};
 // What gives the terminal back, kept where a signal handler can reach it.
 char gRestore[512];
 std::size_t gRestoreLen = 0;
+
+bool IsEndSignal(int sig) {
+  if (sig >= SIGRTMIN && sig <= SIGRTMAX) return true;
+  return std::find(std::begin(kEndSignals), std::end(kEndSignals), sig) != std::end(kEndSignals);
+}
 
 void Wake() {
   if (gPipe[1] >= 0) {
@@ -38,14 +61,14 @@ void Wake() {
 
 void OnNote(int sig) {
   const int saved = errno;
-  if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP) {
-    if (gEnd == 0) gEnd = sig;
-  } else if (sig == SIGWINCH) {
+  if (sig == SIGWINCH) {
     gResize = 1;
   } else if (sig == SIGTSTP) {
     gSuspend = 1;
   } else if (sig == SIGCONT) {
     gContinue = 1;
+  } else if (gEnd == 0) {
+    gEnd = sig;
   }
   gPending = 1;
   Wake();
@@ -62,16 +85,24 @@ void OnCrash(int sig) {
     }
     tcsetattr(gIn, TCSANOW, &gSaved);
   }
+  RemoveLeftoverFile();
   signal(sig, SIG_DFL);
   raise(sig);  // delivered with its default action once this handler returns
 }
 
-void Set(int sig, void (*handler)(int), int flags) {
+// Sets the action of `sig`, keeping the one found the first time. A signal
+// found ignored stays ignored (nohup, a shell's background job).
+void Take(int sig, void (*handler)(int), int flags, bool keepIgnored = true) {
+  if (sig <= 0 || sig >= kMaxSignal) return;
+  if (!gChanged[sig]) {
+    if (sigaction(sig, nullptr, &gPrevious[sig]) != 0) return;
+    if (keepIgnored && gPrevious[sig].sa_handler == SIG_IGN) return;
+  }
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = flags;
-  sigaction(sig, &sa, nullptr);
+  if (sigaction(sig, &sa, nullptr) == 0) gChanged[sig] = true;
 }
 
 }  // namespace
@@ -84,15 +115,22 @@ void Install(int inFd, int outFd, const termios& saved, const std::string& resto
   std::memcpy(gRestore, restore.data(), gRestoreLen);
   if (gPipe[0] < 0 && pipe2(gPipe, O_NONBLOCK | O_CLOEXEC) != 0) gPipe[0] = gPipe[1] = -1;
   gInstalled = 1;
-  for (int sig : kEndSignals) Set(sig, OnNote, SA_RESTART);
-  for (int sig : kNoteSignals) Set(sig, OnNote, SA_RESTART);
-  for (int sig : kCrashSignals) Set(sig, OnCrash, SA_RESETHAND);
+  for (int sig : kEndSignals) Take(sig, OnNote, SA_RESTART);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Take(sig, OnNote, SA_RESTART);
+  Take(SIGTSTP, OnNote, SA_RESTART);
+  // Resizes and continues are the program's business whatever the parent did.
+  Take(SIGWINCH, OnNote, SA_RESTART, false);
+  Take(SIGCONT, OnNote, SA_RESTART, false);
+  for (int sig : kCrashSignals) Take(sig, OnCrash, SA_RESETHAND);
+  for (int sig : kIgnoredSignals) Take(sig, SIG_IGN, 0);
 }
 
 void Uninstall() {
-  for (int sig : kEndSignals) Set(sig, SIG_DFL, 0);
-  for (int sig : kNoteSignals) Set(sig, SIG_DFL, 0);
-  for (int sig : kCrashSignals) Set(sig, SIG_DFL, 0);
+  for (int sig = 1; sig < kMaxSignal; ++sig) {
+    if (!gChanged[sig]) continue;
+    sigaction(sig, &gPrevious[sig], nullptr);
+    gChanged[sig] = false;
+  }
   gInstalled = 0;
 }
 
@@ -113,16 +151,16 @@ void ClearPending() { gPending = gEnd != 0; }
 int EndSignal() { return gEnd; }
 
 namespace {
-bool Take(volatile sig_atomic_t& flag) {
+bool TakeFlag(volatile sig_atomic_t& flag) {
   if (flag == 0) return false;
   flag = 0;
   return true;
 }
 }  // namespace
 
-bool TakeResize() { return Take(gResize); }
-bool TakeSuspend() { return Take(gSuspend); }
-bool TakeContinue() { return Take(gContinue); }
+bool TakeResize() { return TakeFlag(gResize); }
+bool TakeSuspend() { return TakeFlag(gSuspend); }
+bool TakeContinue() { return TakeFlag(gContinue); }
 
 void StopSelf() {
   struct sigaction dfl {}, old {};
@@ -136,5 +174,30 @@ void StopSelf() {
   raise(SIGTSTP);  // stopped here until SIGCONT
   sigaction(SIGTSTP, &old, nullptr);
 }
+
+void TakeDefaultAction(int sig) {
+  if (!IsEndSignal(sig)) return;
+  Uninstall();
+  struct sigaction now {};
+  if (sigaction(sig, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return;
+  // SIGQUIT and SIGXCPU would leave a core file in the user's directory.
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+}
+
+TtyStopsHeld::TtyStopsHeld() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTTOU);
+  sigaddset(&set, SIGTTIN);
+  sigprocmask(SIG_BLOCK, &set, &old_);
+}
+
+TtyStopsHeld::~TtyStopsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
 
 }  // namespace tav::termsig

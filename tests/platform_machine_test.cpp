@@ -62,12 +62,18 @@ TEST(IsColorAdapterTest, FollowsTheBackend) {
 
 // --- files
 
-TEST(FileExistsTest, TrueOnlyForWhatOpensForReadingAndIsNotADirectory) {
+TEST(FileExistsTest, TrueOnlyForARegularFileThatOpensForReading) {
   test::HeadlessPc pc;
   test::ScratchDir dir;
   dir.Write("TAGS/READONLY.TAV", "x\r\n");
   fs::permissions(dir.path() / "TAGS/READONLY.TAV", fs::perms::owner_read | fs::perms::group_read);
   fs::create_directory(dir.path() / "TAGS/SUB");
+  ASSERT_EQ(::mkfifo((dir.path() / "TAGS/FIFO.TAV").c_str(), 0644), 0);
+  fs::create_symlink("READONLY.TAV", dir.path() / "TAGS/LINK.TAV");
+  fs::create_symlink("/dev/zero", dir.path() / "TAGS/ZERO.TAV");
+  fs::create_symlink("/dev/tty", dir.path() / "TAGS/TTY.TAV");
+  fs::create_symlink("FIFO.TAV", dir.path() / "TAGS/TOFIFO.TAV");
+  fs::create_symlink("GONE.TAV", dir.path() / "TAGS/DANGLING.TAV");
   struct Case {
     std::string name;
     Int16 want;
@@ -77,6 +83,12 @@ TEST(FileExistsTest, TrueOnlyForWhatOpensForReadingAndIsNotADirectory) {
       {std::string("TAGS\\READONLY.TAV\0junk", 22), -1},  // the name ends at the NUL
       {"tags\\readonly.tav", -1},                           // case-insensitive
       {"TAGS\\SUB", 0},                                     // a directory
+      {"TAGS\\LINK.TAV", -1},                               // a link to a regular file
+      {"TAGS\\FIFO.TAV", 0},                                // FIFOs and devices are no files
+      {"TAGS\\TOFIFO.TAV", 0},
+      {"TAGS\\ZERO.TAV", 0},
+      {"TAGS\\TTY.TAV", 0},
+      {"TAGS\\DANGLING.TAV", 0},
       {"TAGS", 0},
       {"", 0},
       {"TAGS\\MISSING.TAV", 0},

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "save_test_helpers.h"
+#include "support/child_process.h"
 #include "support/harness.h"
 
 namespace tav {
@@ -31,66 +32,10 @@ namespace {
 
 const std::string kOld = "\xA9\xC0\xC6\xC8\xCB\r\nC:\\OLD\\TAGLINES.MR\r\nC:\\OLD\\TAV.TXT\r\n\r\n 7 \r\n";
 
-std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-// Runs `body` in a forked child: "" when all went well, "SKIP: reason", or
-// what went wrong.
-std::string InChild(const std::function<std::string()>& body) {
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return Errno("pipe");
-  const pid_t pid = ::fork();
-  if (pid < 0) return Errno("fork");
-  if (pid == 0) {
-    ::close(pipeFds[0]);
-    std::string report;
-    try {
-      report = body();
-    } catch (const std::exception& e) {
-      report = std::string("exception: ") + e.what();
-    } catch (...) {
-      report = "unexpected exception";
-    }
-    const char* p = report.data();
-    std::size_t left = report.size();
-    while (left > 0) {
-      const ssize_t n = ::write(pipeFds[1], p, left);
-      if (n <= 0) break;
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
-    ::_exit(0);
-  }
-  ::close(pipeFds[1]);
-  std::string report;
-  char buf[512];
-  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
-  ::close(pipeFds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status)) return "the child died with signal " + std::to_string(WTERMSIG(status));
-  return report;
-}
-
-// In the child: a private mount namespace with a tmpfs mounted over `dir`.
-std::string MountPrivateTmpfs(const std::filesystem::path& dir, const std::string& options) {
-  if (::unshare(CLONE_NEWNS) != 0) return "SKIP: no private mount namespace (" + Errno("unshare") + ")";
-  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    return "SKIP: mounts cannot be made private (" + Errno("mount") + ")";
-  if (::mount("tavcfg-test", dir.c_str(), "tmpfs", 0, options.c_str()) != 0)
-    return "SKIP: no tmpfs can be mounted (" + Errno("mount") + ")";
-  return "";
-}
-
-// In the child: from here on an ordinary user, who has no way around file
-// permissions.
-std::string BecomeOrdinaryUser() {
-  if (::geteuid() != 0) return "";
-  const gid_t nogroup = 65534;
-  const uid_t nobody = 65534;
-  if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(nobody) != 0)
-    return "SKIP: cannot become an ordinary user (" + Errno("setuid") + ")";
-  return "";
-}
+using test::BecomeOrdinaryUser;
+using test::Errno;
+using test::InChild;
+using test::MountPrivateTmpfs;
 
 void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
@@ -145,16 +90,6 @@ std::string ReadOnlyMount(const std::filesystem::path& dir) {
   if (::mount("none", dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
     return "SKIP: cannot remount read-only (" + Errno("mount") + ")";
   return "";
-}
-
-// TAV.CFG itself is writable by everyone, but its directory is not writable
-// by the user: no new file can be made beside it.
-std::string DirectoryNotWritable(const std::filesystem::path& dir) {
-  WriteFile(dir / "TAV.CFG", kOld);
-  ::chmod((dir / "TAV.CFG").c_str(), 0666);
-  ::chmod(dir.c_str(), 0555);
-  ::chmod(dir.parent_path().c_str(), 0755);
-  return BecomeOrdinaryUser();
 }
 
 std::string TaglineFileNotReadable(const std::filesystem::path& dir) {
@@ -218,9 +153,8 @@ TEST(SaveFailures, AFullOrReadOnlyFileSystemLeavesTheOldConfigurationAlone) {
   });
 }
 
-TEST(SaveFailures, WhatTheUserMayNotWriteOrReadLeavesTheOldConfigurationAlone) {
+TEST(SaveFailures, ATaglineFileTheUserMayNotReadLeavesTheOldConfigurationAlone) {
   RunScenarios({
-      {"directory not writable by the user", DirectoryNotWritable, false, true, 70},
       {"tagline file not readable by the user", TaglineFileNotReadable, true, false, 70},
   });
 }

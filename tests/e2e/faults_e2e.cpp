@@ -40,15 +40,6 @@ namespace {
 using namespace std::chrono_literals;
 
 
-// A TAV.CFG as an earlier run left it: colour, VGA/EGA, Blue Wave, tearline
-// Yes, style Blue Wave, C:\BW\TAGS, C:\BW\WORK, 250 taglines.
-const std::string kOldConfig =
-    "\xA9\xC0\xC4\xC8\xCE\r\n"
-    "C:\\BW\\TAGS\\TAGLINES.BW\r\n"
-    "C:\\BW\\TAGS\\TAV.TXT\r\n"
-    "C:\\BW\\WORK\r\n"
-    " 250 \r\n";
-
 // A signature directory of exactly `length` characters: a drive, short
 // components apart by backslashes, lower-case letters to upper-case, an
 // e acute (CP437 130, which upper-casing leaves alone), no trailing backslash.
@@ -78,7 +69,8 @@ struct DiskFault {
 
 void PrintTo(const DiskFault& f, std::ostream* os) { *os << f.name; }
 
-class DiskFaults : public Faults, public ::testing::WithParamInterface<DiskFault> {
+// Tests that mount a tmpfs in a private mount namespace.
+class MountFaults : public Faults {
  protected:
   void SetUp() override {
     Faults::SetUp();
@@ -92,6 +84,8 @@ class DiskFaults : public Faults, public ::testing::WithParamInterface<DiskFault
     }
   }
 };
+
+class DiskFaults : public MountFaults, public ::testing::WithParamInterface<DiskFault> {};
 
 // The space left on the program's file system, in KiB, and its free inodes.
 const std::string kAvail = "\"$(df -k --output=avail . | tail -n 1 | tr -d ' ')\"";
@@ -123,9 +117,98 @@ TEST_P(DiskFaults, PreviousConfigurationStaysAndTheReasonShows) {
     EXPECT_EQ(run.ConfigAfter(), std::nullopt);
   }
   EXPECT_EQ(run.ListingAfter(), run.ListingBefore()) << "nothing added, nothing removed";
+  EXPECT_EQ(run.TavCfgAfter(), run.TavCfgBefore()) << "owner, mode, links, inode";
   ExpectNoTemporaryFile(run);
   ExpectTerminalRestored(run);
 }
+
+// --- TAV.CFG that is no regular file
+
+struct NotAFile {
+  const char* name;
+  std::string makeScene;  // shell commands in the program's directory
+};
+
+void PrintTo(const NotAFile& n, std::ostream* os) { *os << n.name; }
+
+class TavCfgNotAFile : public MountFaults, public ::testing::WithParamInterface<NotAFile> {};
+
+TEST_P(TavCfgNotAFile, RefusedBeforeAnythingIsWritten) {
+  const NotAFile& n = GetParam();
+  ProgramRun run("size=1m");
+  run.Put("sig/TAGLINES.MR", "first\r\n");
+  run.Put("other/VICTIM", kOldConfig);
+  run.Start(n.makeScene);
+  ASSERT_TRUE(WaitForForm(run));
+  EnterSignatureDir(run.tmux(), "sig");
+  ASSERT_TRUE(SaveWithAltX(run));
+  EXPECT_EQ(run.Status(), 0);
+  ExpectNotSaved(run.tmux(), "Configuration not saved -");
+  EXPECT_EQ(run.TavCfgAfter(), run.TavCfgBefore()) << "what TAV.CFG names is as it was";
+  EXPECT_EQ(run.ListingAfter(), run.ListingBefore());
+  ExpectTerminalRestored(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TavCfgNotAFile,
+    ::testing::Values(
+        // A device node of the test's own, on the test's own file system.
+        NotAFile{"link_to_a_device", "mknod NULLDEV c 1 3 && ln -s NULLDEV TAV.CFG"},
+        NotAFile{"link_to_a_fifo", "mkfifo other/FIFO && ln -s other/FIFO TAV.CFG"},
+        NotAFile{"a_fifo_held_open", "mkfifo TAV.CFG && exec 7<>TAV.CFG"},
+        NotAFile{"link_to_a_directory", "ln -s other TAV.CFG"},
+        NotAFile{"dangling_link", "ln -s other/NOWHERE TAV.CFG"}),
+    [](const ::testing::TestParamInfo<NotAFile>& p) { return std::string(p.param.name); });
+
+// --- TAV.CFG that a plain user may rewrite but not replace
+
+struct UserSave {
+  const char* name;
+  std::string makeScene;  // shell commands in the program's directory, as root
+  const char* groups;     // the plain user's supplementary groups
+};
+
+void PrintTo(const UserSave& u, std::ostream* os) { *os << u.name; }
+
+class PlainUser : public MountFaults, public ::testing::WithParamInterface<UserSave> {
+ protected:
+  void SetUp() override {
+    MountFaults::SetUp();
+    if (IsSkipped()) return;
+    if (geteuid() != 0 || RunCommand("command -v setpriv").empty()) {
+      NoteSkipped();
+      GTEST_SKIP() << "a run as a plain user needs root and setpriv";
+    }
+  }
+};
+
+TEST_P(PlainUser, SavedInPlaceKeepingOwnerModeAndLinks) {
+  const UserSave& u = GetParam();
+  ProgramRun run("size=1m,mode=0777");
+  run.OpenToOtherUsers();
+  run.Put("TAV.CFG", kOldConfig);
+  run.Put("sig/TAGLINES.MR", "first\r\n;note\r\nsecond\r\n");
+  run.SetLauncher("", std::string("setpriv --reuid=65534 --regid=65534 ") + u.groups);
+  run.Start(u.makeScene);
+  ASSERT_TRUE(WaitForForm(run));
+  EnterSignatureDir(run.tmux(), "sig");
+  ASSERT_TRUE(SaveWithAltX(run));
+  EXPECT_EQ(run.Status(), 0);
+  ExpectSaved(run.tmux());
+  EXPECT_EQ(run.ConfigAfter(), SavedConfig("SIG", 2));
+  EXPECT_EQ(run.TavCfgAfter(), run.TavCfgBefore()) << "rewritten in place: owner, mode, links, inode kept";
+  EXPECT_EQ(run.ListingAfter(), run.ListingBefore());
+  ExpectTerminalRestored(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, PlainUser,
+    ::testing::Values(
+        UserSave{"directory_not_writable", "chmod 0666 TAV.CFG && chmod 0555 .", "--clear-groups"},
+        UserSave{"another_owners_group_writable_file", "chown 4242:4243 TAV.CFG && chmod 0664 TAV.CFG",
+                 "--groups=4243"},
+        UserSave{"hard_linked_file", "chown 65534:65534 TAV.CFG && ln TAV.CFG TWIN", "--clear-groups"}),
+    [](const ::testing::TestParamInfo<UserSave>& p) { return std::string(p.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Tmpfs, DiskFaults,
@@ -145,6 +228,17 @@ INSTANTIATE_TEST_SUITE_P(
         DiskFault{"no_inode_left", "size=1m,nr_inodes=8",
                   "i=0; while touch F$i 2>/dev/null; do i=$((i+1)); done; [ " + kInodesLeft + " = 0 ]",
                   true, 0, "disk full."},
+        // A hard-linked TAV.CFG is rewritten in place: one block left, the
+        // new file needs two more; reserved first, nothing is overwritten.
+        DiskFault{"disk_full_rewriting_in_place", "size=64k",
+                  "ln TAV.CFG TWIN && head -c 4096 /dev/zero > SPARE && { head -c 1M /dev/zero > FILLER "
+                  "2>/dev/null; rm SPARE; } && [ " + kAvail + " = 4 ]",
+                  true, 4500, "disk full."},
+        // A file size limit (ulimit -f, 512-byte blocks) below the new file's
+        // length: the write fails with EFBIG in each way of saving.
+        DiskFault{"file_size_limit", "size=1m", "ulimit -f 1", true, 300, "disk full."},
+        DiskFault{"file_size_limit_rewriting_in_place", "size=1m", "ln TAV.CFG TWIN && ulimit -f 1", true, 300,
+                  "disk full."},
         DiskFault{"read_only", "size=64k", kReadOnly, true, 0, "disk is write protected."},
         DiskFault{"read_only_no_previous_file", "size=64k", kReadOnly, false, 0,
                   "disk is write protected."}),
@@ -492,6 +586,10 @@ TEST_P(EndSignal, TerminalRestoredAndTavCfgWhole) {
     EXPECT_EQ(run.Status(), 128 + signo);
   } else {
     EXPECT_TRUE(run.Status() == 128 + signo || run.Status() == 0) << run.Status();
+    // Once TAV.CFG is in place the screen says so, signal or not.
+    const std::vector<std::string> screen = FinalScreen(t);
+    ASSERT_GE(screen.size(), 5u) << t.Text();
+    EXPECT_EQ(screen[4], "Your configuration has been saved.") << t.Text();
   }
 }
 

@@ -23,6 +23,13 @@ std::string Cells(const Capture& cap, int row, int col, int count) {
 
 }  // namespace
 
+const std::string kOldConfig =
+    "\xA9\xC0\xC4\xC8\xCE\r\n"
+    "C:\\BW\\TAGS\\TAGLINES.BW\r\n"
+    "C:\\BW\\TAGS\\TAV.TXT\r\n"
+    "C:\\BW\\WORK\r\n"
+    " 250 \r\n";
+
 std::string Utf8(const std::string& cp437) {
   std::string s;
   for (char c : cp437) {

@@ -24,6 +24,10 @@ std::string UpperCased(std::string text);
 // The text of a pane, one line a row, trailing blanks removed.
 std::vector<std::string> Lines(const std::string& text);
 
+// A TAV.CFG as an earlier run left it: colour, VGA/EGA, Blue Wave, tearline
+// Yes, style Blue Wave, C:\BW\TAGS, C:\BW\WORK, 250 taglines.
+extern const std::string kOldConfig;
+
 // What a save from the start values writes: colour, VGA/EGA, SLMR, tearline
 // Yes, style Normal, the reader's own TAGLINES.MR in the directory
 // `prefix` (as written: upper-cased, no trailing backslash), no work

@@ -31,6 +31,9 @@ std::string NextServerName() {
   return "faults-" + std::to_string(++serial);
 }
 
+// What TAV.CFG is: kind, owner, mode, links and inode.
+const std::string kStatTavCfg = "stat -c '%F %u:%g %a links %h inode %i' TAV.CFG 2>/dev/null";
+
 }  // namespace
 
 std::optional<std::string> ReadBytes(const std::filesystem::path& path) {
@@ -116,14 +119,27 @@ void ProgramRun::Put(const std::string& name, const std::string& bytes) const {
   WriteBytes(path, bytes);
 }
 
+void ProgramRun::OpenToOtherUsers() const {
+  using std::filesystem::perms;
+  const perms open = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                     perms::others_exec;
+  for (const auto& p : {root_, dir_}) std::filesystem::permissions(p, open);
+}
+
+void ProgramRun::SetLauncher(const std::string& shell, const std::string& launcher) {
+  launchShell_ = shell;
+  launcher_ = launcher;
+}
+
 void ProgramRun::Start(const std::string& beforeStart) {
   const std::string out = Quote(out_.string());
   const std::string dir = Quote(dir_.string());
   const std::string program = "echo $$ > " + Quote((out_ / "pid.new").string()) + " && mv " +
                               Quote((out_ / "pid.new").string()) + " " +
                               Quote((out_ / "pid").string()) +
-                              " && exec env LC_ALL=C.UTF-8 TERM=" + Quote(term_) + " " + Quote(TAVCFG_BIN) +
-                              (arguments_.empty() ? "" : " " + arguments_);
+                              " && " + (launchShell_.empty() ? "" : "{ " + launchShell_ + "; } && ") +
+                              "exec " + launcher_ + " env LC_ALL=C.UTF-8 TERM=" + Quote(term_) + " " +
+                              Quote(TAVCFG_BIN) + (arguments_.empty() ? "" : " " + arguments_);
   std::string script = "OUT=" + out + "; DIR=" + dir + "; export DIR\n";
   script += "fail() { echo \"$1\" > \"$OUT/setup-failed\"; exec sleep 600; }\n";
   if (!tmpfsOptions_.empty()) {
@@ -138,11 +154,13 @@ void ProgramRun::Start(const std::string& beforeStart) {
   // The program and what it leaves behind, under the wrapper if there is one.
   // The shell outlives a Ctrl-C to report what the program left behind.
   std::string run = "trap : INT; OUT=" + out + "\n";
+  run += kStatTavCfg + " > \"$OUT/stat.before\"\n";
   run += "stty -g > \"$OUT/stty.before\"\n";
   run += "sh -c " + Quote(program) + "\n";
   run += "echo $? > \"$OUT/status\"\n";
   run += "stty -g > \"$OUT/stty.after\"\n";
   run += "ls -A > \"$OUT/listing.after\"\n";
+  run += kStatTavCfg + " > \"$OUT/stat.after\"\n";
   run += "if [ -f TAV.CFG ]; then cp TAV.CFG \"$OUT/TAV.CFG\"; fi\n";
   run += ": > \"$OUT/ended\"\n";
   run += "exec sleep 600\n";

@@ -47,6 +47,15 @@ class ProgramRun {
   std::filesystem::path Files(const std::string& name = "") const;
   void Put(const std::string& name, const std::string& bytes) const;
 
+  // Lets other users reach the program's directory (for a run as another
+  // user).
+  void OpenToOtherUsers() const;
+
+  // How the program is started: `shell` runs in the shell that then
+  // becomes the program (ulimit, trap), `launcher` comes before the
+  // program's command (setpriv, strace). Call before Start.
+  void SetLauncher(const std::string& shell, const std::string& launcher = "");
+
   // The terminal type the program is started with (xterm-256color unless
   // set), and a command line that the rest of the run, the program and its
   // reports, runs under (a terminal multiplexer), empty for none. Before Start.
@@ -78,6 +87,9 @@ class ProgramRun {
   std::string SttyAfter() const { return Report("stty.after"); }
   std::string ListingBefore() const { return Report("listing.before"); }
   std::string ListingAfter() const { return Report("listing.after"); }
+  // TAV.CFG's kind, owner, mode, link count and inode; empty when absent.
+  std::string TavCfgBefore() const { return Report("stat.before"); }
+  std::string TavCfgAfter() const { return Report("stat.after"); }
   // TAV.CFG as the run left it; nullopt when there was none.
   std::optional<std::string> ConfigAfter() const;
 
@@ -89,6 +101,9 @@ class ProgramRun {
   std::filesystem::path seed_;
   std::filesystem::path dir_;
   std::string tmpfsOptions_;
+  std::string launchShell_;
+  std::string launcher_;
+
   std::string term_ = "xterm-256color";
   std::string wrapper_;
   std::string arguments_;

@@ -76,8 +76,10 @@ TEST(StalledTerminal, SigtermEndsTheProgramWhileTheTerminalDoesNotRead) {
   ASSERT_EQ(kill(s.pid(), SIGTERM), 0);
   const bench::ExitReport end = s.WaitExitUnread(10000);
   ASSERT_TRUE(end.exited) << "the program did not end on SIGTERM while its output was not read";
-  ASSERT_TRUE(WIFEXITED(end.status));
-  EXPECT_EQ(WEXITSTATUS(end.status), 128 + SIGTERM);
+  // It gives the terminal back and then ends by the signal itself, which a
+  // shell reports as status 128 + 15.
+  ASSERT_TRUE(WIFSIGNALED(end.status)) << "status " << end.status;
+  EXPECT_EQ(WTERMSIG(end.status), SIGTERM);
 }
 
 #ifdef TAV_HAVE_VTERM

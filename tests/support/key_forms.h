@@ -37,6 +37,8 @@ inline const std::vector<KeyForm>& KeyForms() {
       // that gives it.
       {"enter", "\r", Ch(13)},
       {"tab", "\t", Ch(9)},
+      // With the quit character off, Ctrl-\ reaches the program as a key.
+      {"ctrl-backslash", "\x1c", Ch(28)},
       {"backspace 127", "\x7f", Ch(8)},
       {"backspace 8", "\x08", Ch(8)},
       {"ctrl-a", "\x01", Ch(1)},

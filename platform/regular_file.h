@@ -1,0 +1,27 @@
+// Opening a file only when it is a regular file. FIFOs, devices, sockets and
+// directories are never opened as files: opening a FIFO can wait for a
+// writer and opening a device can have effects of its own (a tape rewinds, a
+// terminal becomes the controlling one), so what a name stands for is looked
+// at before the open and checked again on what was opened.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace tav {
+
+// Opens `path` (symbolic links followed as the kernel follows them for any
+// open) with `flags` plus O_CLOEXEC and O_NOCTTY, without blocking on the
+// open, and only when it is a regular file, both before the open and in
+// what was opened. Returns the descriptor, in blocking mode, and fills `st`
+// with what was opened; or -1 with errno set: the open's own error, EISDIR
+// for a directory, EINVAL for anything else that is not a regular file, or
+// ENOENT for a dangling link.
+int OpenRegularFile(const std::string& path, int flags, struct stat& st);
+
+// The errno that OpenRegularFile gives for a name that is neither missing
+// nor a regular file.
+bool IsNotRegularFileErrno(int err);
+
+}  // namespace tav

@@ -1,0 +1,392 @@
+// Replacing TAV.CFG in every shape it can take on a real file system: a
+// link to a device, a FIFO, a socket, a directory, a dangling link, a link
+// planted in a sticky world-writable directory, a link to a file elsewhere,
+// a hard-linked file, another owner's file, a directory the user may not
+// write, a full disk in each way of saving. Each case runs in a forked child
+// (as root, or as an ordinary user; in a private mount namespace for a
+// tmpfs) and compares the two directories of the scene before and after:
+// what was written, owner, mode, link count, inode, and that no other file
+// was left or lost.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/replace_file.h"
+#include "platform/dosfs.h"
+#include "platform/errors.h"
+#include "support/child_process.h"
+#include "support/harness.h"
+
+namespace tav {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kOld = "\xA9\xC0\xC6\xC8\xCB\r\nC:\\OLD\\TAGLINES.MR\r\nC:\\OLD\\TAV.TXT\r\n\r\n 7 \r\n";
+const std::string kNew = "\xA9\xC0\xC4\xC8\xCE\r\nC:\\NEW\\TAGLINES.MR\r\nC:\\NEW\\TAV.TXT\r\n\r\n 250 \r\n";
+
+// One entry of a directory as lstat and a read show it.
+struct Entry {
+  char type = '?';
+  uid_t uid = 0;
+  gid_t gid = 0;
+  mode_t mode = 0;
+  nlink_t links = 0;
+  ino_t inode = 0;
+  std::string content;  // a file's bytes, a link's target
+  bool operator==(const Entry&) const = default;
+};
+
+std::string Show(const Entry& e) {
+  std::ostringstream s;
+  s << e.type << " " << e.uid << ":" << e.gid << " " << std::oct << e.mode << std::dec << " links " << e.links
+    << " inode " << e.inode << " " << e.content.size() << " bytes";
+  return s.str();
+}
+
+using Scene = std::map<std::string, Entry>;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every entry of save/ and other/ under `root`, by "save/NAME".
+Scene Look(const fs::path& root) {
+  Scene scene;
+  for (const char* dir : {"save", "other"}) {
+    std::error_code ec;
+    for (const auto& d : fs::directory_iterator(root / dir, ec)) {
+      struct stat st;
+      if (::lstat(d.path().c_str(), &st) != 0) continue;
+      Entry e;
+      e.type = S_ISREG(st.st_mode)    ? 'f'
+               : S_ISLNK(st.st_mode)  ? 'l'
+               : S_ISDIR(st.st_mode)  ? 'd'
+               : S_ISFIFO(st.st_mode) ? 'p'
+               : S_ISSOCK(st.st_mode) ? 's'
+               : S_ISCHR(st.st_mode)  ? 'c'
+                                      : 'b';
+      e.uid = st.st_uid;
+      e.gid = st.st_gid;
+      e.mode = st.st_mode & 07777;
+      e.links = st.st_nlink;
+      e.inode = st.st_ino;
+      if (e.type == 'f') e.content = ReadAll(d.path());
+      if (e.type == 'l') e.content = fs::read_symlink(d.path(), ec).string();
+      scene[std::string(dir) + "/" + d.path().filename().string()] = e;
+    }
+  }
+  return scene;
+}
+
+void Write(const fs::path& p, const std::string& bytes, mode_t mode) {
+  std::ofstream(p, std::ios::binary) << bytes;
+  ::chmod(p.c_str(), mode);
+}
+
+enum class Way { kRefused, kRenamed, kRewritten };
+
+struct Shape {
+  const char* name;
+  // Builds the scene in `root` (save/ and other/ exist, save/ is the
+  // current directory of the save): "" or a SKIP or failure report.
+  std::string (*prepare)(const fs::path& root);
+  Way way;
+  std::vector<std::string> written;  // the entries that must hold the new bytes
+  int dosError = 0;                  // kRefused: the number of the failure
+  std::string bytes = kNew;
+  bool unnamed = true;  // the new file starts unnamed, else named
+};
+
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
+
+std::string Link(const char* target, const fs::path& link) {
+  return ::symlink(target, link.c_str()) == 0 ? "" : test::Errno("symlink");
+}
+
+std::string MayFollowOnlyOwnLinks() {
+  std::ifstream in("/proc/sys/fs/protected_symlinks");
+  int on = 0;
+  in >> on;
+  return on == 1 ? "" : "SKIP: fs.protected_symlinks is off on this machine";
+}
+
+// What the case must leave, against what was there: "" or what differs.
+std::string Compare(const Shape& s, const Scene& before, const Scene& after) {
+  std::string wrong;
+  for (const auto& [name, was] : before) {
+    const auto it = after.find(name);
+    if (it == after.end()) {
+      wrong += name + " is gone; ";
+      continue;
+    }
+    const Entry& now = it->second;
+    const bool written = std::find(s.written.begin(), s.written.end(), name) != s.written.end();
+    if (!written) {
+      if (now != was) wrong += name + " changed: " + Show(was) + " -> " + Show(now) + "; ";
+      continue;
+    }
+    if (now.content != s.bytes) wrong += name + " does not hold the new bytes; ";
+    Entry kept = now;
+    kept.content = was.content;
+    if (s.way == Way::kRenamed) {
+      if (now.inode == was.inode) wrong += name + " was not renamed into place; ";
+      kept.inode = was.inode;
+    }
+    if (kept != was) wrong += name + ": " + Show(was) + " -> " + Show(now) + "; ";
+  }
+  for (const auto& [name, now] : after) {
+    if (before.count(name) != 0) continue;
+    const bool written = std::find(s.written.begin(), s.written.end(), name) != s.written.end();
+    if (!written) {
+      wrong += name + " was left behind; ";
+      continue;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (now.type != 'f' || now.content != s.bytes || now.links != 1 || now.mode != (0666 & ~mask))
+      wrong += name + " is not the new file with the usual mode: " + Show(now) + "; ";
+  }
+  return wrong;
+}
+
+void RunShape(const Shape& s) {
+  test::ScratchDir scratch;
+  const fs::path root = scratch.path();
+  fs::create_directory(root / "save");
+  fs::create_directory(root / "other");
+  ::chmod(root.c_str(), 0755);
+  const std::string report = test::InChild([&]() -> std::string {
+    if (auto r = s.prepare(root); !r.empty()) return r;
+    if (::chdir((root / "save").c_str()) != 0) return test::Errno("chdir");
+    const Scene before = Look(root);
+    int error = 0;
+    try {
+      ReplaceFileWith("TAV.CFG", s.bytes, s.unnamed);
+    } catch (const DosError& e) {
+      error = e.number();
+    }
+    const Scene after = Look(root);
+    std::string wrong;
+    if (s.way == Way::kRefused) {
+      if (error != s.dosError)
+        wrong += "DOS error " + std::to_string(error) + ", not " + std::to_string(s.dosError) + "; ";
+      if (after != before) wrong += Compare(Shape{s.name, nullptr, Way::kRefused, {}}, before, after);
+    } else {
+      if (error != 0) wrong += "DOS error " + std::to_string(error) + "; ";
+      wrong += Compare(s, before, after);
+    }
+    return wrong;
+  });
+  // Give back what the child took away, for the cleanup.
+  ::chmod((root / "save").c_str(), 0755);
+  ::chmod((root / "other").c_str(), 0755);
+  if (report.rfind("SKIP: ", 0) == 0) GTEST_SKIP() << report.substr(6);
+  EXPECT_EQ(report, "");
+}
+
+std::string OwnFile(const fs::path& r) {
+  Write(r / "save/TAV.CFG", kOld, 0640);
+  return "";
+}
+
+// A tmpfs of four pages: the old TAV.CFG takes one, the rest is full.
+std::string FullDisk(const fs::path& r) {
+  if (auto e = test::MountPrivateTmpfs(r / "save", "size=16k,mode=0755"); !e.empty()) return e;
+  Write(r / "save/TAV.CFG", kOld, 0644);
+  Write(r / "save/FILLER", std::string(12 * 1024, 'f'), 0644);
+  return "";
+}
+
+class ReplaceFileShapes : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(ReplaceFileShapes, OnlyARegularFileIsReplacedAndItKeepsWhatUsersSee) { RunShape(GetParam()); }
+
+// A file of the new bytes too long for the one page the old file takes.
+const std::string kLongNew = std::string(3 * 4096, 'x') + "\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ReplaceFileShapes,
+    ::testing::Values(
+        // --- what is refused before anything is written
+        Shape{"link_to_a_device",
+              [](const fs::path& r) -> std::string {
+                if (::mknod((r / "save/NULLDEV").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                  return "SKIP: no device node can be made here (" + test::Errno("mknod") + ")";
+                return Link("NULLDEV", r / "save/TAV.CFG");
+              },
+              Way::kRefused, {}, doserr::kOther},
+        Shape{"link_to_a_fifo",
+              [](const fs::path& r) -> std::string {
+                if (::mkfifo((r / "other/FIFO").c_str(), 0666) != 0) return test::Errno("mkfifo");
+                return Link("../other/FIFO", r / "save/TAV.CFG");
+              },
+              Way::kRefused, {}, doserr::kOther},
+        Shape{"a_fifo",
+              [](const fs::path& r) -> std::string {
+                return ::mkfifo((r / "save/TAV.CFG").c_str(), 0666) == 0 ? "" : test::Errno("mkfifo");
+              },
+              Way::kRefused, {}, doserr::kOther},
+        Shape{"link_to_a_socket",
+              [](const fs::path& r) -> std::string {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un addr{};
+                addr.sun_family = AF_UNIX;
+                const std::string path = (r / "other/SOCK").string();
+                if (path.size() >= sizeof addr.sun_path) return "SKIP: the scratch path is too long for a socket";
+                path.copy(addr.sun_path, path.size());
+                const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+                ::close(fd);
+                if (!bound) return test::Errno("bind");
+                return Link("../other/SOCK", r / "save/TAV.CFG");
+              },
+              Way::kRefused, {}, doserr::kOther},
+        Shape{"link_to_a_directory",
+              [](const fs::path& r) { return Link("../other", r / "save/TAV.CFG"); }, Way::kRefused, {},
+              doserr::kOther},
+        Shape{"a_directory",
+              [](const fs::path& r) -> std::string {
+                fs::create_directory(r / "save/TAV.CFG");
+                return "";
+              },
+              Way::kRefused, {}, doserr::kOther},
+        // The name the link gives is not made: file not found.
+        Shape{"dangling_link", [](const fs::path& r) { return Link("../other/NOWHERE", r / "save/TAV.CFG"); },
+              Way::kRefused, {}, 2},
+        // Root follows no link that another user planted in a sticky
+        // world-writable directory: the kernel refuses, as it would any
+        // ordinary open.
+        Shape{"link_planted_in_a_sticky_directory",
+              [](const fs::path& r) -> std::string {
+                if (auto skip = MayFollowOnlyOwnLinks(); !skip.empty()) return skip;
+                Write(r / "other/VICTIM", kOld, 0644);
+                ::chmod((r / "save").c_str(), 01777);
+                if (auto e = Link("../other/VICTIM", r / "save/TAV.CFG"); !e.empty()) return e;
+                if (::lchown((r / "save/TAV.CFG").c_str(), test::kOtherUser, test::kOtherGroup) != 0)
+                  return "SKIP: the link cannot be given to another user (" + test::Errno("lchown") + ")";
+                return "";
+              },
+              Way::kRefused, {}, doserr::kPermission},
+        Shape{"link_to_a_fifo_as_a_plain_user",
+              [](const fs::path& r) -> std::string {
+                if (::mkfifo((r / "other/FIFO").c_str(), 0666) != 0) return test::Errno("mkfifo");
+                ::chmod((r / "save").c_str(), 0777);
+                if (auto e = Link("../other/FIFO", r / "save/TAV.CFG"); !e.empty()) return e;
+                return test::BecomeOrdinaryUser();
+              },
+              Way::kRefused, {}, doserr::kOther},
+        Shape{"dangling_link_as_a_plain_user",
+              [](const fs::path& r) -> std::string {
+                ::chmod((r / "save").c_str(), 0777);
+                ::chmod((r / "other").c_str(), 0777);
+                if (auto e = Link("../other/NOWHERE", r / "save/TAV.CFG"); !e.empty()) return e;
+                return test::BecomeOrdinaryUser();
+              },
+              Way::kRefused, {}, 2},
+        Shape{"read_only_file",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0444);
+                return "";
+              },
+              Way::kRefused, {}, doserr::kPermission},
+        Shape{"another_users_file_that_the_user_may_not_write",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0644);
+                ::chmod((r / "save").c_str(), 0777);
+                return test::BecomeOrdinaryUser();
+              },
+              Way::kRefused, {}, doserr::kPermission},
+        // --- replaced by a new file renamed into place
+        Shape{"own_file",
+              OwnFile,
+              Way::kRenamed, {"save/TAV.CFG"}},
+        Shape{"own_file_by_a_named_temporary_file",
+              OwnFile,
+              Way::kRenamed, {"save/TAV.CFG"}, 0, kNew, false},
+        Shape{"no_file_yet", [](const fs::path&) { return std::string(); }, Way::kRenamed, {"save/TAV.CFG"}},
+        Shape{"no_file_yet_by_a_named_temporary_file", [](const fs::path&) { return std::string(); },
+              Way::kRenamed, {"save/TAV.CFG"}, 0, kNew, false},
+        // Root gives the new file the old one's owner and group.
+        Shape{"another_users_file_saved_by_root",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0604);
+                return ::chown((r / "save/TAV.CFG").c_str(), test::kOtherUser, test::kOtherGroup) == 0
+                           ? ""
+                           : "SKIP: " + test::Errno("chown");
+              },
+              Way::kRenamed, {"save/TAV.CFG"}},
+        // The target is replaced in its own directory; the link stays.
+        Shape{"link_to_a_file_in_another_directory",
+              [](const fs::path& r) -> std::string {
+                Write(r / "other/CFG", kOld, 0640);
+                return Link("../other/CFG", r / "save/TAV.CFG");
+              },
+              Way::kRenamed, {"other/CFG"}},
+        // --- rewritten in place
+        Shape{"hard_linked_file",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0644);
+                return ::link((r / "save/TAV.CFG").c_str(), (r / "other/TWIN").c_str()) == 0 ? ""
+                                                                                         : test::Errno("link");
+              },
+              Way::kRewritten, {"save/TAV.CFG", "other/TWIN"}},
+        Shape{"another_owners_group_writable_file",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0664);
+                ::chmod((r / "save").c_str(), 0777);
+                if (::chown((r / "save/TAV.CFG").c_str(), test::kOtherUser, test::kOtherGroup) != 0)
+                  return "SKIP: " + test::Errno("chown");
+                return test::BecomeOrdinaryUser({test::kOtherGroup});
+              },
+              Way::kRewritten, {"save/TAV.CFG"}},
+        // The target lies in a sticky world-writable directory and belongs to
+        // another user: the plain user may write it but not rename over it.
+        Shape{"link_to_another_owners_file_in_a_sticky_directory",
+              [](const fs::path& r) -> std::string {
+                Write(r / "other/CFG", kOld, 0664);
+                ::chmod((r / "other").c_str(), 01777);
+                ::chmod((r / "save").c_str(), 0777);
+                if (::chown((r / "other/CFG").c_str(), test::kOtherUser, test::kOtherGroup) != 0)
+                  return "SKIP: " + test::Errno("chown");
+                if (auto e = Link("../other/CFG", r / "save/TAV.CFG"); !e.empty()) return e;
+                return test::BecomeOrdinaryUser({test::kOtherGroup});
+              },
+              Way::kRewritten, {"other/CFG"}},
+        Shape{"directory_the_user_may_not_write",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0666);
+                ::chmod((r / "save").c_str(), 0555);
+                return test::BecomeOrdinaryUser();
+              },
+              Way::kRewritten, {"save/TAV.CFG"}, 0, kLongNew},
+        // --- a full disk in each way of saving: the old bytes stay
+        Shape{"full_disk_renaming",
+              FullDisk,
+              Way::kRefused, {}, doserr::kDiskFull, kLongNew},
+        Shape{"full_disk_renaming_by_a_named_temporary_file",
+              FullDisk,
+              Way::kRefused, {}, doserr::kDiskFull, kLongNew, false},
+        Shape{"full_disk_rewriting",
+              [](const fs::path& r) -> std::string {
+                if (auto e = FullDisk(r); !e.empty()) return e;
+                return ::link((r / "save/TAV.CFG").c_str(), (r / "save/TWIN").c_str()) == 0 ? "" : test::Errno("link");
+              },
+              Way::kRefused, {}, doserr::kDiskFull, kLongNew}),
+    [](const ::testing::TestParamInfo<Shape>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace tav
