@@ -58,7 +58,7 @@ TerminalBackend::TerminalBackend(int inFd, int outFd)
       presenter_(info_.caps),
       decoder_(info_.caps.utf8) {
   for (const auto& [sequence, key] : info_.keys) decoder_.AddKeyString(sequence, key);
-  const bool screen = UnderGnuScreen(std::getenv("STY"), std::getenv("TMUX"));
+  const bool screen = UnderGnuScreen(std::getenv("STY"), std::getenv("TMUX"), std::getenv("TERM"));
   decoder_.SetEscWaitMs(EscWaitFromEnvironment(std::getenv("ESCDELAY"), screen));
   std::error_code ec;
   mouseButtons_ = MouseButtonsFor(info_.name, info_.hasMouseKey,
@@ -160,10 +160,9 @@ void TerminalBackend::Leave() {
 }
 
 void TerminalBackend::PrintOnShell(const Screen& screen, int cursorRow) {
-  // GNU screen (STY names its session) ignores the alternate screen unless
-  // its altscreen setting is on, which the program cannot ask.
-  const char* sty = std::getenv("STY");
-  const bool maybeNoAltScreen = sty != nullptr && *sty != '\0' && info_.name.rfind("screen", 0) == 0;
+  // GNU screen ignores the alternate screen unless its altscreen setting is
+  // on, which the program cannot ask.
+  const bool maybeNoAltScreen = UnderGnuScreen(std::getenv("STY"), std::getenv("TMUX"), std::getenv("TERM"));
   if (info_.exitAltScreen.empty() || maybeNoAltScreen) Write(info_.caps.reset + info_.caps.clear);
   Write(presenter_.RowsForShell(screen, cursorRow));
   FlushWithin(kLeaveWaitMs);

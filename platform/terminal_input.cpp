@@ -249,8 +249,11 @@ int EscWaitFromEnvironment(const char* escdelay, bool underGnuScreen) {
   return underGnuScreen ? InputDecoder::kScreenEscWaitMs : InputDecoder::kDefaultEscWaitMs;
 }
 
-bool UnderGnuScreen(const char* sty, const char* tmux) {
-  return sty != nullptr && *sty != '\0' && (tmux == nullptr || *tmux == '\0');
+bool UnderGnuScreen(const char* sty, const char* tmux, const char* term) {
+  if (sty == nullptr || *sty == '\0') return false;
+  if (tmux == nullptr || *tmux == '\0') return true;
+  const std::string_view t = term != nullptr ? term : "";
+  return t == "screen" || t.starts_with("screen.");
 }
 
 void InputDecoder::Feed(std::string_view bytes, std::vector<TermInput>& out) {

@@ -97,7 +97,10 @@ class InputDecoder {
 int EscWaitFromEnvironment(const char* escdelay, bool underGnuScreen);
 
 // GNU screen is the terminal: STY is set and TMUX is not (a tmux inside
-// screen is the terminal itself).
-bool UnderGnuScreen(const char* sty, const char* tmux);
+// screen is the terminal itself). With both set, one runs inside the other:
+// a TERM that screen sets ("screen", "screen.NAME") says screen is the
+// inner one; "screen" alone may be tmux's too, and then screen is assumed,
+// since taking it for tmux would cost the user ESC.
+bool UnderGnuScreen(const char* sty, const char* tmux, const char* term);
 
 }  // namespace tav

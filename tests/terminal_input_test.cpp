@@ -260,13 +260,31 @@ TEST(InputDecoder, EscWaitFromTheEnvironment) {
   }
 }
 
-TEST(InputDecoder, GnuScreenIsStyWithoutTmux) {
-  EXPECT_TRUE(UnderGnuScreen("1234.pts-0.host", nullptr));
-  EXPECT_TRUE(UnderGnuScreen("1234.pts-0.host", ""));
-  EXPECT_FALSE(UnderGnuScreen("1234.pts-0.host", "/tmp/tmux-0/default,1,0"));
-  EXPECT_FALSE(UnderGnuScreen(nullptr, nullptr));
-  EXPECT_FALSE(UnderGnuScreen("", nullptr));
-  EXPECT_FALSE(UnderGnuScreen(nullptr, "/tmp/tmux-0/default,1,0"));
+TEST(InputDecoder, GnuScreenIsStyWithoutTmuxOrTheInnerOfTheTwo) {
+  struct ScreenCase {
+    const char *sty, *tmux, *term;
+    bool screen;
+  };
+  const char* sty = "1234.pts-0.host";
+  const char* tmux = "/tmp/tmux-0/default,1,0";
+  const ScreenCase cases[] = {
+      {sty, nullptr, "screen", true},
+      {sty, "", "xterm", true},
+      {sty, nullptr, nullptr, true},
+      // screen inside tmux: screen sets TERM for its windows
+      {sty, tmux, "screen", true},
+      {sty, tmux, "screen.xterm-256color", true},
+      // tmux inside screen: tmux's own TERM
+      {sty, tmux, "tmux-256color", false},
+      {sty, tmux, "screen-256color", false},
+      {nullptr, nullptr, "screen", false},
+      {"", nullptr, "screen", false},
+      {nullptr, tmux, "screen", false},
+  };
+  for (const ScreenCase& c : cases) {
+    EXPECT_EQ(UnderGnuScreen(c.sty, c.tmux, c.term), c.screen)
+        << (c.sty ? c.sty : "-") << " " << (c.tmux ? c.tmux : "-") << " " << (c.term ? c.term : "-");
+  }
 }
 
 TEST(InputDecoder, FlushEndsAnOverlongSequenceSkip) {
