@@ -10,6 +10,7 @@ namespace tav {
 
 void BeginExitScreen() {
   Console& con = Con();
+  con.SetEnding();
   for (int key = trap::kFirst; key <= trap::kLast; ++key) con.DisableTrap(key);
   con.SetColor(7, 0);
   if (Form().mouseButtons != 0) {

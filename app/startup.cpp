@@ -96,6 +96,8 @@ void RunProgram() {
     DrawForm();
     ShowLoadedValues();
     MainLoop();
+  } catch (const QuitRequest&) {
+    QuitWithoutSaving();
   } catch (const DosError& e) {
     ErrorTrap(e.number());
   } catch (const std::bad_alloc&) {

@@ -1,14 +1,15 @@
 #!/bin/sh
 # Everything make bench prints, in one run: the machine, tagline counting
 # beside wc -l, the peak memory of counting a 1 GiB one-line file, and the
-# program in a terminal (bytes sent, start-up time, idle processor time).
+# program in a terminal (bytes sent, start-up time, idle processor time) and
+# the cost of a large paste.
 # Usage: run.sh BENCH_BUILD_DIR   (the build made with -DTAV_BENCH=ON)
 set -eu
 build=${1:?usage: run.sh BENCH_BUILD_DIR}
 here=$(dirname "$0")
 bin="$build/bench"
 for f in "$build/tavcfg" "$bin/tav_count_file" "$bin/tav_memory_bench" "$bin/tav_term_bench" \
-  "$bin/tav_tavcfg_unpaced"; do
+  "$bin/tav_tavcfg_unpaced" "$bin/tav_paste_bench"; do
   [ -x "$f" ] || { echo "no $f: build with -DTAV_BENCH=ON" >&2; exit 1; }
 done
 
@@ -36,6 +37,9 @@ trap 'rm -rf "$work"' EXIT INT TERM HUP
 echo
 
 "$bin/tav_term_bench" "$build/tavcfg" "$bin/tav_tavcfg_unpaced" || status=1
+echo
+
+"$bin/tav_paste_bench" "$build/tavcfg" || status=1
 echo
 echo "  load:     $(cut -d ' ' -f 1-3 /proc/loadavg) (1, 5 and 15 minute averages, at the end)"
 exit $status

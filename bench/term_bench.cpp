@@ -234,12 +234,12 @@ int main(int argc, char** argv) {
     std::printf("  %-52s %7.1f ms   (the pacing: %d steps x %.0f ms = %.0f ms)\n", "difference",
                 Median(paced) - Median(fast), kGrowSteps, pace, kGrowSteps * pace);
 
-    // Beside dialog --form, when it is installed: both wait 25 ms after a
-    // lone Esc before taking it as Esc (tavcfg always; dialog by ESCDELAY).
+    // Beside dialog --form, when it is installed: both are told by ESCDELAY
+    // to take a lone Esc as Esc after 25 ms without another byte.
     const std::string dialog = FindOnPath("dialog");
     std::vector<double> tavStart, tavExit, dlgStart, dlgExit;
     for (int r = 0; r < runs; ++r) {
-      const StartAndExit t = TimeStartAndExit({unpaced}, {});
+      const StartAndExit t = TimeStartAndExit({unpaced}, {"ESCDELAY=25"});
       tavStart.push_back(t.startMs);
       tavExit.push_back(t.exitMs);
       if (dialog.empty()) continue;

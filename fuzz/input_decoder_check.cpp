@@ -9,15 +9,60 @@
 namespace tav::fuzz {
 namespace {
 
-std::vector<TermInput> DecodeInPieces(std::string_view bytes, bool utf8, std::size_t step,
-                                      std::string& failure) {
+constexpr char kEsc = '\x1b';
+
+// Reads of `step` bytes; with `gaps` the terminal goes quiet after each read
+// for longer than any wait, so what is pending is resolved in between.
+std::vector<TermInput> DecodeInPieces(std::string_view bytes, bool utf8, int escWaitMs,
+                                      std::size_t step, bool gaps, std::string& failure) {
   InputDecoder d(utf8);
+  d.SetEscWaitMs(escWaitMs);
   std::vector<TermInput> out;
-  for (std::size_t i = 0; i < bytes.size(); i += step) d.Feed(bytes.substr(i, step), out);
+  for (std::size_t i = 0; i < bytes.size(); i += step) {
+    d.Feed(bytes.substr(i, step), out);
+    if (failure.empty() && !d.pending() && d.pendingWaitMs() != 0) failure = "a wait with nothing pending";
+    if (failure.empty() && d.pending() && d.pendingWaitMs() < escWaitMs)
+      failure = "a wait shorter than the ESC wait";
+    if (gaps) d.Flush(out);
+  }
   d.Flush(out);
   if (d.pending() && failure.empty())
     failure = "still pending after the flush (reads of " + std::to_string(step) + ")";
   return out;
+}
+
+bool Digit(std::string_view s, std::size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; }
+
+// ESC [ at `i` begins with the number 27 (leading zeros allowed): the
+// Escape key of the extended encodings, ESC [ 27 u and ESC [ 27 ; m ; 27 ~,
+// and their variants.
+bool EncodedEscape(std::string_view bytes, std::size_t i) {
+  if (bytes.substr(i, 2) != "\x1b[") return false;
+  std::size_t j = i + 2;
+  while (j < bytes.size() && bytes[j] == '0') ++j;
+  return bytes.substr(j, 2) == "27" && !Digit(bytes, j + 2);
+}
+
+// How many ESC keys the bytes may give: one for each lone ESC byte (the
+// last of a read after which the terminal went quiet, or one followed by
+// another ESC), and one for each Escape key of the extended encodings.
+std::size_t EscapesAllowed(std::string_view bytes, std::size_t step, bool gaps) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != kEsc) continue;
+    if (EncodedEscape(bytes, i)) ++n;
+    const bool readEnds = i + 1 == bytes.size() || (gaps && (i + 1) % step == 0);
+    if (readEnds || bytes[i + 1] == kEsc) ++n;
+  }
+  return n;
+}
+
+std::size_t EscapesGiven(const std::vector<TermInput>& events) {
+  std::size_t n = 0;
+  for (const TermInput& e : events) {
+    if (const auto* key = std::get_if<PcKey>(&e); key != nullptr && *key == PcKey::Char(27)) ++n;
+  }
+  return n;
 }
 
 }  // namespace
@@ -25,15 +70,27 @@ std::vector<TermInput> DecodeInPieces(std::string_view bytes, bool utf8, std::si
 std::string CheckInputDecoder(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return {};
   const bool utf8 = (data[0] & 0x80) == 0;
+  const bool gaps = (data[0] & 0x40) != 0;
+  const int escWaitMs = (data[0] & 0x20) != 0 ? InputDecoder::kScreenEscWaitMs
+                        : (data[0] & 0x10) != 0 ? 0
+                                                : InputDecoder::kDefaultEscWaitMs;
   const std::size_t step = (data[0] & 0x0F) + 1;
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
   std::string failure;
-  const auto whole = DecodeInPieces(bytes, utf8, bytes.size() + 1, failure);
-  if (whole != DecodeInPieces(bytes, utf8, step, failure) && failure.empty())
+  const auto whole = DecodeInPieces(bytes, utf8, escWaitMs, bytes.size() + 1, false, failure);
+  if (whole != DecodeInPieces(bytes, utf8, escWaitMs, step, false, failure) && failure.empty())
     failure = "reads of " + std::to_string(step) + " bytes decode differently";
-  if (whole != DecodeInPieces(bytes, utf8, 1, failure) && failure.empty())
+  if (whole != DecodeInPieces(bytes, utf8, escWaitMs, 1, false, failure) && failure.empty())
     failure = "reads of 1 byte decode differently";
+  if (failure.empty() && EscapesGiven(whole) > EscapesAllowed(bytes, bytes.size() + 1, false))
+    failure = "an ESC key from bytes without a lone ESC";
+  if (gaps && failure.empty()) {
+    const auto gapped = DecodeInPieces(bytes, utf8, escWaitMs, step, true, failure);
+    if (failure.empty() && EscapesGiven(gapped) > EscapesAllowed(bytes, step, true))
+      failure = "an ESC key from bytes without a lone ESC (reads of " + std::to_string(step) +
+                " bytes with quiet gaps)";
+  }
   for (const TermInput& e : whole) {
     if (!failure.empty()) break;
     if (const auto* key = std::get_if<PcKey>(&e)) {

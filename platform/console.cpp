@@ -1,7 +1,6 @@
 #include "platform/console.h"
 
 #include <algorithm>
-#include <cassert>
 #include <stdexcept>
 
 namespace tav {
@@ -87,16 +86,35 @@ bool Console::Trapped(const PcKey& key) const {
   return k != 0 && traps_[k].enabled && traps_[k].routine;
 }
 
+int Console::RunnableHeldTrap() const {
+  for (int k = kFirstTrap; k <= kLastTrap; ++k) {
+    const Trap& t = traps_[k];
+    if (t.held > 0 && t.enabled && t.routine && !t.running) return k;
+  }
+  return 0;
+}
+
 void Console::RunTraps() {
+  if (inputHeld_) return;
   for (;;) {
-    auto it = std::find_if(keys_.begin(), keys_.end(), [this](const PcKey& key) {
-      int k = TrapOf(key);
-      return k != 0 && traps_[k].enabled && traps_[k].routine && !traps_[k].running;
-    });
-    if (it == keys_.end()) return;
-    Trap& trap = traps_[TrapOf(*it)];
-    keys_.erase(it);
-    KeyTaken();
+    // Presses held while their own routine ran were pressed before
+    // whatever the queue holds now: they go first.
+    int k = RunnableHeldTrap();
+    if (k != 0) {
+      --traps_[k].held;
+    } else {
+      // Only the key at the head of the queue: a trapped key behind an
+      // ordinary one waits until the poll or the wait has taken that one.
+      if (keys_.empty() || !Trapped(keys_.front())) return;
+      k = TrapOf(keys_.front());
+      keys_.pop_front();
+      KeyTaken();
+      if (traps_[k].running) {
+        ++traps_[k].held;
+        continue;
+      }
+    }
+    Trap& trap = traps_[k];
     // The trap's own key is held while its routine runs, even when the
     // routine leaves by an exception (the program's end, the error trap).
     struct Running {
@@ -115,15 +133,11 @@ void Console::Dispatch() {
   RunTraps();
 }
 
-bool Console::HasUntrappedKey() const {
-  return std::any_of(keys_.begin(), keys_.end(), [this](const PcKey& k) { return !Trapped(k); });
-}
-
 std::optional<PcKey> Console::TakeKey() {
-  auto it = std::find_if(keys_.begin(), keys_.end(), [this](const PcKey& k) { return !Trapped(k); });
-  if (it == keys_.end()) return std::nullopt;
-  PcKey key = *it;
-  keys_.erase(it);
+  // After RunTraps the head is never a key of an enabled trap.
+  if (inputHeld_ || keys_.empty() || Trapped(keys_.front())) return std::nullopt;
+  PcKey key = keys_.front();
+  keys_.pop_front();
   KeyTaken();
   return key;
 }
@@ -137,7 +151,7 @@ void Console::KeyTaken() {
 
 std::string Console::PollKey() {
   Dispatch();
-  if (!HasUntrappedKey()) {
+  if (keys_.empty() || inputHeld_) {
     backend_.PollInput(*this);
     RunTraps();
   }
@@ -158,7 +172,7 @@ std::string Console::WaitKey() {
 
 void Console::IdleWait(int timeoutMs) {
   Dispatch();
-  if (HasUntrappedKey()) return;
+  if (!keys_.empty() && !inputHeld_) return;
   backend_.WaitInput(*this, timeoutMs);
   RunTraps();
 }

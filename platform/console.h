@@ -70,8 +70,17 @@ class Console {
   void EnableTrap(int key);
   void DisableTrap(int key);
   bool TrapEnabled(int key) const;
-  // A dispatch point: pending trapped keys run their routines here.
+  // A dispatch point: while the key at the head of the queue belongs to an
+  // enabled trap, it is taken and its routine runs. Keys keep the order in
+  // which they arrived: a trapped key behind an ordinary one waits for the
+  // poll or the wait to take that one first.
   void Dispatch();
+
+  // --- the program's end
+  // An exit screen has begun: the program ends without coming back to the
+  // form, and no request to leave may interrupt it any more.
+  void SetEnding() { ending_ = true; }
+  bool ending() const { return ending_; }
 
   // --- presenting
   // While held, dispatch points and calls that can wait do not bring the
@@ -87,6 +96,10 @@ class Console {
 
   // --- the input side, for backends
   void PushKey(PcKey key) { keys_.push_back(key); }
+  // While input is held (the form cannot be seen), queued keys stay queued:
+  // no trap runs, the poll finds no key and the waits wait.
+  void HoldInput(bool held) { inputHeld_ = held; }
+  bool inputHeld() const { return inputHeld_; }
   std::size_t queuedKeys() const { return keys_.size(); }
   long dispatchCount() const { return dispatches_; }
 
@@ -97,13 +110,15 @@ class Console {
     bool defined = false;
     bool enabled = false;
     bool running = false;
+    int held = 0;  // presses of its key that came while its routine ran
     std::function<void()> routine;
   };
   // The trap whose key this is (0 for none), whether or not it is enabled.
   int TrapOf(const PcKey& key) const;
+  // Whether the key belongs to an enabled, bound trap.
   bool Trapped(const PcKey& key) const;
-  // Whether a key waits that the poll or the wait may hand over.
-  bool HasUntrappedKey() const;
+  // A trap with a held press that may run now (0 for none).
+  int RunnableHeldTrap() const;
   void RunTraps();
   std::optional<PcKey> TakeKey();
   void KeyTaken();
@@ -115,6 +130,8 @@ class Console {
   bool visible_ = true;
   int fg_ = 7, bg_ = 0;
   int errorNumber_ = 0;
+  bool ending_ = false;
+  bool inputHeld_ = false;
   std::deque<PcKey> keys_;
   std::array<Trap, kLastTrap + 1> traps_{};
   long dispatches_ = 0;

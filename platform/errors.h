@@ -1,5 +1,6 @@
-// The two ways control leaves the program's routines early: a DOS error that
-// the error trap reports, and the end of the program itself.
+// The ways control leaves the program's routines early: a DOS error that
+// the error trap reports, the user's request to leave without saving where
+// the form cannot take the key, and the end of the program itself.
 #pragma once
 
 #include <stdexcept>
@@ -27,6 +28,12 @@ struct ProgramEnd {
   int status = 0;
   bool showScreen = true;
 };
+
+// ESC while the terminal is too small to show the form: no key reaches the
+// form then, and this one leaves without saving wherever the program is.
+// Caught at the top, which runs the not-saved screen. Never raised once an
+// exit screen has begun (Console::ending()).
+struct QuitRequest {};
 
 // Ends the program: unwinds every routine up to the top of the program.
 [[noreturn]] inline void EndProgram(int status) { throw ProgramEnd{status, true}; }

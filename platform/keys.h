@@ -6,7 +6,9 @@
 namespace tav {
 
 namespace scan {
+inline constexpr std::uint8_t kAltBackspace = 14;
 inline constexpr std::uint8_t kShiftTab = 15;
+inline constexpr std::uint8_t kAltEnter = 28;
 inline constexpr std::uint8_t kAltX = 45;
 inline constexpr std::uint8_t kF1 = 59;  // F1..F10 are 59..68
 inline constexpr std::uint8_t kHome = 71;
@@ -21,6 +23,7 @@ inline constexpr std::uint8_t kIns = 82;
 inline constexpr std::uint8_t kDel = 83;
 inline constexpr std::uint8_t kF11 = 133;
 inline constexpr std::uint8_t kF12 = 134;
+inline constexpr std::uint8_t kAltTab = 165;
 }  // namespace scan
 
 // Shift-flag bits as the BIOS keeps them.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -61,9 +62,15 @@ TerminalBackend::TerminalBackend(int inFd, int outFd)
       presenter_(info_.caps),
       decoder_(info_.caps.utf8) {
   for (const auto& [sequence, key] : info_.keys) decoder_.AddKeyString(sequence, key);
+  const bool screen = UnderGnuScreen(std::getenv("STY"), std::getenv("TMUX"), std::getenv("TERM"));
+  decoder_.SetEscWaitMs(EscWaitFromEnvironment(std::getenv("ESCDELAY"), screen));
   std::error_code ec;
   mouseButtons_ = MouseButtonsFor(info_.name, info_.hasMouseKey,
                                   std::filesystem::exists("/dev/gpmctl", ec));
+  // GNU screen holds a lone ESC for as long as any mouse tracking mode is
+  // on, until the next key comes: ESC would do nothing, and ESC then x would
+  // arrive as Alt-X and save. ESC wins: no mouse under screen.
+  if (screen) mouseButtons_ = 0;
   // Its own file description of the terminal, to be non-blocking without
   // changing the mode of the one the shell shares; else this one, made
   // non-blocking while the program has the terminal.
@@ -163,10 +170,9 @@ void TerminalBackend::Leave() {
 }
 
 void TerminalBackend::PrintOnShell(const Screen& screen, int cursorRow) {
-  // GNU screen (STY names its session) ignores the alternate screen unless
-  // its altscreen setting is on, which the program cannot ask.
-  const char* sty = std::getenv("STY");
-  const bool maybeNoAltScreen = sty != nullptr && *sty != '\0' && info_.name.rfind("screen", 0) == 0;
+  // GNU screen ignores the alternate screen unless its altscreen setting is
+  // on, which the program cannot ask.
+  const bool maybeNoAltScreen = UnderGnuScreen(std::getenv("STY"), std::getenv("TMUX"), std::getenv("TERM"));
   if (info_.exitAltScreen.empty() || maybeNoAltScreen) Write(info_.caps.reset + info_.caps.clear);
   Write(presenter_.RowsForShell(screen, cursorRow));
   FlushWithin(kLeaveWaitMs);
@@ -284,6 +290,8 @@ void TerminalBackend::CheckSize(Console& console, bool present) {
   presenter_.Invalidate();
   shownVersion_ = ~std::uint64_t{0};
   tooSmall_ = rows_ < Screen::kRows || cols_ < Screen::kCols;
+  // Keys typed while the form was shown wait for it to be shown again.
+  console.HoldInput(tooSmall_);
   if (!tooSmall_) {
     if (present) Present(console, true);
     return;
@@ -357,6 +365,15 @@ bool TerminalBackend::Deliver(Console& console) {
   MouseDriver& mouse = console.mouse();
   for (const TermInput& e : events_) {
     if (const auto* key = std::get_if<PcKey>(&e)) {
+      if (tooSmall_) {
+        // The form is not shown: no key may change it or save it. ESC still
+        // leaves without saving, wherever the program is.
+        if (*key == PcKey::Char(27) && !console.ending()) {
+          events_.clear();
+          throw QuitRequest{};
+        }
+        continue;
+      }
       console.PushKey(*key);
       any = true;
       continue;
@@ -400,6 +417,10 @@ bool TerminalBackend::ReadInput(Console& console, int waitMs) {
     pollfd fds[2] = {{in_, POLLIN, 0}, {termsig::WakeFd(), POLLIN, 0}};
     const int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, wait);
     if (n > 0 && (fds[1].revents & POLLIN)) HandleSignals(console);
+    // What waits for more bytes is resolved first once its time has run
+    // out, whatever came meanwhile: the program was only late to read it,
+    // and a lone ESC followed by x must stay ESC and x, never Alt-X.
+    bool got = ResolvePending(console, Clock::now());
     if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       char buf[4096];
       const ssize_t r = read(in_, buf, sizeof buf);
@@ -411,7 +432,7 @@ bool TerminalBackend::ReadInput(Console& console, int waitMs) {
         throw ProgramEnd{128 + SIGHUP, false};
       }
     }
-    bool got = Deliver(console);
+    if (Deliver(console)) got = true;
     if (ResolvePending(console, Clock::now())) got = true;
     if (got || waitMs <= 0 || Clock::now() >= deadline) return got;
   }

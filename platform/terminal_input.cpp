@@ -1,5 +1,6 @@
 #include "platform/terminal_input.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -101,23 +102,93 @@ std::uint8_t TildeKeyScan(int n) {
   }
 }
 
-// Numbers of a parameter string "1;2;3" (an empty field is -1). Nothing when
-// a number is absurdly long or the string holds other bytes.
-std::optional<std::vector<int>> Params(std::string_view p) {
+// The parameters of a control sequence, "1;2;3" or with sub-parameters
+// "97:65;3:1": the first number of each field (-1 for an empty one), and
+// the event type that the extended keyboard encoding puts after the
+// modifiers (1 press, 2 repeat, 3 release).
+struct ParamList {
   std::vector<int> values{-1};
+  int event = 1;
+};
+
+// Nothing when a number is absurdly long or the string holds other bytes.
+std::optional<ParamList> Params(std::string_view p) {
+  ParamList list;
+  int sub = 0;
+  int number = -1;
+  auto endNumber = [&] {
+    if (sub == 0) list.values.back() = number;
+    if (sub == 1 && list.values.size() == 2 && number >= 0) list.event = number;
+    number = -1;
+  };
   for (char ch : p) {
     if (ch == ';') {
-      values.push_back(-1);
+      endNumber();
+      list.values.push_back(-1);
+      sub = 0;
+    } else if (ch == ':') {
+      endNumber();
+      ++sub;
     } else if (ch >= '0' && ch <= '9') {
-      int& v = values.back();
-      if (v < 0) v = 0;
-      if (v > 100000) return std::nullopt;
-      v = v * 10 + (ch - '0');
+      if (number < 0) number = 0;
+      if (number > 100000) return std::nullopt;
+      number = number * 10 + (ch - '0');
     } else {
       return std::nullopt;
     }
   }
-  return values;
+  endNumber();
+  return list;
+}
+
+// Which of the two extended keyboard encodings gave the modifiers: their
+// bits differ above Ctrl.
+enum class ModifierBits {
+  kXterm,  // modifyOtherKeys: shift 1, alt 2, ctrl 4, meta 8
+  kKitty,  // CSI u: shift 1, alt 2, ctrl 4, super 8, hyper 16, meta 32, locks 64 128
+};
+
+// A key given by its character code and modifier parameter, as the CSI u
+// and modifyOtherKeys encodings report it, turned into what the classic
+// encoding of the same key decodes to. Nothing for keys the PC has no
+// equivalent of (super and hyper chords, the extended encoding's own
+// function-key codes, characters CP437 lacks).
+std::optional<PcKey> KeyOfCode(int code, int modifiers, ModifierBits bits) {
+  const int m = modifiers >= 1 ? modifiers - 1 : 0;
+  const bool shifted = (m & 1) != 0;
+  const bool ctrl = (m & 4) != 0;
+  const bool alt = (m & 2) != 0 || (m & (bits == ModifierBits::kXterm ? 8 : 32)) != 0;
+  if (bits == ModifierBits::kKitty && (m & (8 | 16)) != 0) return std::nullopt;
+  switch (code) {
+    case 27: return PcKey::Char(27);
+    case 13: return alt ? PcKey::Extended(scan::kAltEnter, shift::kAlt) : PcKey::Char(13);
+    case 9:
+      if (alt) return PcKey::Extended(scan::kAltTab, shift::kAlt);
+      return shifted ? PcKey::Extended(scan::kShiftTab, shift::kShift) : PcKey::Char(9);
+    case 8:
+    case 127: return alt ? PcKey::Extended(scan::kAltBackspace, shift::kAlt) : PcKey::Char(8);
+    default: break;
+  }
+  if (code >= 0x20 && code < 0x7F) {
+    const auto c = static_cast<std::uint8_t>(code);
+    if (alt) {
+      const std::uint8_t sc = AltScan(c);
+      if (sc == 0) return std::nullopt;
+      return PcKey::Extended(sc, shift::kAlt);
+    }
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (ctrl) {
+      if (!letter) return std::nullopt;
+      return PcKey::Char(static_cast<std::uint8_t>(c & 0x1F));
+    }
+    if (shifted && c >= 'a' && c <= 'z') return PcKey::Char(static_cast<std::uint8_t>(c - 'a' + 'A'));
+    return PcKey::Char(c);
+  }
+  if (code >= 0xA0 && code <= 0x10FFFF && !alt && !ctrl && !(code >= 0xE000 && code <= 0xF8FF)) {
+    const int byte = UnicodeToCp437(static_cast<char32_t>(code));
+    if (byte >= 0x20 && byte != 0x7F) return PcKey::Char(static_cast<std::uint8_t>(byte));
+  }
+  return std::nullopt;
 }
 
 void EmitMouse(int code, int x, int y, bool release, std::vector<TermInput>& out) {
@@ -164,8 +235,25 @@ bool InputDecoder::LookUpKeyString(std::string_view seq, std::uint8_t mods,
 
 int InputDecoder::pendingWaitMs() const {
   if (!pending()) return 0;
-  if (buf_ == "\x1b" || buf_ == "\x1bO" || buf_ == "\x1b\x1b") return kEscWaitMs;
-  return kSequenceWaitMs;
+  if (buf_ == "\x1b" || buf_ == "\x1bO" || buf_ == "\x1b\x1b") return escWaitMs_;
+  return std::max(escWaitMs_, kSequenceWaitMs);
+}
+
+int EscWaitFromEnvironment(const char* escdelay, bool underGnuScreen) {
+  if (escdelay != nullptr && *escdelay != '\0') {
+    long ms = 0;
+    const char* p = escdelay;
+    for (; *p >= '0' && *p <= '9' && ms <= 60000; ++p) ms = ms * 10 + (*p - '0');
+    if (*p == '\0' && ms <= 60000) return static_cast<int>(ms);
+  }
+  return underGnuScreen ? InputDecoder::kScreenEscWaitMs : InputDecoder::kDefaultEscWaitMs;
+}
+
+bool UnderGnuScreen(const char* sty, const char* tmux, const char* term) {
+  if (sty == nullptr || *sty == '\0') return false;
+  if (tmux == nullptr || *tmux == '\0') return true;
+  const std::string_view t = term != nullptr ? term : "";
+  return t == "screen" || t.starts_with("screen.");
 }
 
 void InputDecoder::Feed(std::string_view bytes, std::vector<TermInput>& out) {
@@ -249,16 +337,25 @@ std::size_t InputDecoder::DecodeEscape(std::string_view s, bool final,
   }
   if (LookUpKeyString(s.substr(0, 2), 0, out)) return 2;
   if (c >= 0x20 && c < 0x7F) {
-    EmitAlt(c, out);
+    EmitAlt(c, out);  // a character without an Alt form on the PC is dropped with its ESC
     return 2;
   }
-  if (c == 0x7F || c == 0x08) {
-    out.emplace_back(PcKey::Extended(14, shift::kAlt));  // Alt-Backspace
-    return 2;
+  // Alt with a control key: the PC's Alt forms of Backspace, Enter and Tab;
+  // any other chord (Alt-Ctrl-A) has none and is dropped whole. Never ESC
+  // and then the rest: a stray ESC would leave the form.
+  switch (c) {
+    case 0x7F:
+    case 0x08: out.emplace_back(PcKey::Extended(scan::kAltBackspace, shift::kAlt)); return 2;
+    case '\r': out.emplace_back(PcKey::Extended(scan::kAltEnter, shift::kAlt)); return 2;
+    case '\t': out.emplace_back(PcKey::Extended(scan::kAltTab, shift::kAlt)); return 2;
+    default: break;
   }
-  // ESC before a control character or a non-ASCII byte: a lone ESC.
-  out.emplace_back(PcKey::Char(27));
-  return 1;
+  if (c < 0x80 || !utf8_) return 2;
+  // Alt with a typed character beyond ASCII (Alt-é): the PC has no such
+  // key. The whole character goes with its ESC.
+  std::vector<TermInput> character;
+  const std::size_t used = DecodeUtf8(s.substr(1), final, character);
+  return used == 0 ? 0 : used + 1;
 }
 
 std::size_t InputDecoder::DecodeCsi(std::string_view s, std::size_t start, std::uint8_t mods,
@@ -289,8 +386,8 @@ std::size_t InputDecoder::DecodeCsi(std::string_view s, std::size_t start, std::
     const std::size_t end = i + 1;
     if (LookUpKeyString(s.substr(0, end), mods, out)) return end;
     const auto params = Params(s.substr(start, i - start));
-    if (params && params->size() == 1) {
-      if (std::uint8_t sc = TildeKeyScan(params->front())) {
+    if (params && params->values.size() == 1) {
+      if (std::uint8_t sc = TildeKeyScan(params->values.front())) {
         out.emplace_back(PcKey::Extended(sc, static_cast<std::uint8_t>(mods | shift::kShift)));
       }
     }
@@ -317,7 +414,7 @@ std::size_t InputDecoder::DecodeCsi(std::string_view s, std::size_t start, std::
   if (prefix) p.remove_prefix(1);
   const auto params = Params(p);
   if (!params) return end;
-  const std::vector<int>& v = *params;
+  const std::vector<int>& v = params->values;
   const char f = static_cast<char>(fb);
 
   if (prefix == '<') {  // SGR mouse: ESC [ < button ; column ; row M (m: release)
@@ -325,6 +422,15 @@ std::size_t InputDecoder::DecodeCsi(std::string_view s, std::size_t start, std::
     return end;
   }
   if (prefix) return end;
+  if (params->event == 3) return end;  // a key's release: only presses are keys
+  if (f == 'u') {  // CSI u: ESC [ code ; modifiers u
+    if (auto key = KeyOfCode(v[0], v.size() >= 2 ? v[1] : 1, ModifierBits::kKitty)) out.emplace_back(*key);
+    return end;
+  }
+  if (f == '~' && v[0] == 27 && v.size() >= 3) {  // modifyOtherKeys: ESC [ 27 ; modifiers ; code ~
+    if (auto key = KeyOfCode(v[2], v[1], ModifierBits::kXterm)) out.emplace_back(*key);
+    return end;
+  }
   if (f == 'M' && v.size() == 3) {  // urxvt's decimal mouse form
     EmitMouse(v[0] - 32, v[1], v[2], false, out);
     return end;
@@ -370,7 +476,7 @@ std::size_t InputDecoder::DecodeSs3(std::string_view s, std::size_t start, std::
   if (LookUpKeyString(s.substr(0, end), mods, out)) return end;
   const auto params = Params(s.substr(start, i - start));
   std::uint8_t flags = mods;
-  if (params && !params->empty()) flags |= ModifierFlags(params->back());
+  if (params) flags |= ModifierFlags(params->values.back());
   const char f = static_cast<char>(fb);
   if (std::uint8_t sc = LetterKeyScan(f)) {
     out.emplace_back(PcKey::Extended(sc, flags));

@@ -32,16 +32,26 @@ using TermInput = std::variant<PcKey, TermMouse>;
 class InputDecoder {
  public:
   // How long a lone ESC (or ESC O, which may be Alt-O) waits for the rest of
-  // a sequence before it counts as typed.
-  static constexpr int kEscWaitMs = 25;
-  // How long the rest of a sequence that has clearly begun may take.
-  static constexpr int kSequenceWaitMs = 100;
+  // a sequence before it counts as typed, unless ESCDELAY says otherwise:
+  // long enough for a cursor key whose bytes come 100 ms apart over a slow
+  // link. ESC only leaves the form or ends an entry, where a fifth of a
+  // second costs nothing and a false ESC costs everything.
+  static constexpr int kDefaultEscWaitMs = 200;
+  // Under GNU screen, which holds a lone ESC for its own map timeout and
+  // joins split sequences itself before passing them on.
+  static constexpr int kScreenEscWaitMs = 10;
+  // How long the rest of a sequence that has clearly begun may take, at the
+  // least: as long as a lone ESC waits.
+  static constexpr int kSequenceWaitMs = 200;
   // Longer control sequences than this are no key: they are skipped whole.
   static constexpr std::size_t kMaxSequence = 32;
 
   // `utf8`: typed characters arrive as UTF-8 (else every byte from 128 up is
   // the 8-bit meta form of Alt).
   explicit InputDecoder(bool utf8 = true) : utf8_(utf8) {}
+
+  void SetEscWaitMs(int ms) { escWaitMs_ = ms < 0 ? 0 : ms; }
+  int escWaitMs() const { return escWaitMs_; }
 
   // A key's sequence as the terminal's description gives it; it wins over
   // the built-in reading of the same bytes. Only sequences that begin with
@@ -73,11 +83,24 @@ class InputDecoder {
   void Run(bool final, std::vector<TermInput>& out);
 
   bool utf8_;
+  int escWaitMs_ = kDefaultEscWaitMs;
   std::string buf_;
   // Inside an overlong control sequence, bytes are dropped up to its final
   // byte: 1 while in its parameters, 2 once in its intermediates.
   int skipping_ = 0;
   std::map<std::string, PcKey, std::less<>> keyStrings_;
 };
+
+// The lone-ESC wait for this run: ESCDELAY in milliseconds where it is set
+// to a number (as ncurses reads it), else the default, or the short wait
+// under GNU screen. `escdelay` is the variable's value, null when unset.
+int EscWaitFromEnvironment(const char* escdelay, bool underGnuScreen);
+
+// GNU screen is the terminal: STY is set and TMUX is not (a tmux inside
+// screen is the terminal itself). With both set, one runs inside the other:
+// a TERM that screen sets ("screen", "screen.NAME") says screen is the
+// inner one; "screen" alone may be tmux's too, and then screen is assumed,
+// since taking it for tmux would cost the user ESC.
+bool UnderGnuScreen(const char* sty, const char* tmux, const char* term);
 
 }  // namespace tav

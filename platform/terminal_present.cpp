@@ -284,7 +284,7 @@ std::string Presenter::RowsForShell(const Screen& screen, int cursorRow) const {
 
 std::vector<std::string> TooSmallMessage(int rows, int cols) {
   return {"Terminal too small:", "needs 80x25,",
-          "has " + std::to_string(cols) + "x" + std::to_string(rows) + "."};
+          "has " + std::to_string(cols) + "x" + std::to_string(rows) + ".", "ESC quits."};
 }
 
 }  // namespace tav

@@ -93,7 +93,8 @@ class Presenter {
   bool skipLastCell_ = false;
 };
 
-// The short message shown while the terminal is smaller than the screen.
+// The short message shown while the terminal is smaller than the screen:
+// the size needed, the size it has, and that ESC quits.
 std::vector<std::string> TooSmallMessage(int rows, int cols);
 
 }  // namespace tav

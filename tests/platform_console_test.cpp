@@ -227,6 +227,64 @@ TEST(ConsoleTraps, ARoutinesOwnKeyIsHeldUntilItReturnsWhileOthersRun) {
                                            "up 2 ends"}));
 }
 
+// One queue in arrival order: a trapped key behind an ordinary one waits
+// until the poll has taken that one.
+TEST(ConsoleTraps, OnlyTheKeyAtTheHeadOfTheQueueRunsItsTrap) {
+  TrapPc pc;
+  for (PcKey k : {PcKey::Char('x'), PcKey::Extended(scan::kDown), PcKey::Char('y'),
+                  PcKey::Extended(scan::kUp), PcKey::Extended(scan::kEnd)})
+    pc.console.PushKey(k);
+  pc.console.Dispatch();
+  EXPECT_TRUE(pc.ran.empty()) << "Down waits behind x";
+  EXPECT_EQ(pc.console.PollKey(), "x");
+  EXPECT_TRUE(pc.ran.empty()) << "taken x, Down runs at the next dispatch point, not inside the poll";
+  pc.console.Dispatch();
+  EXPECT_EQ(pc.ran, (std::vector<int>{14}));
+  EXPECT_EQ(pc.console.WaitKey(), "y");
+  pc.console.Dispatch();
+  EXPECT_EQ(pc.ran, (std::vector<int>{14, 11, 15}));
+  EXPECT_EQ(pc.console.queuedKeys(), 0u);
+}
+
+// A press of a routine's own key, held while it runs, keeps no key behind
+// it from the routine's own wait; it runs when the routine has returned.
+TEST(ConsoleTraps, AHeldOwnKeyDoesNotBlockTheKeysBehindIt) {
+  test::HeadlessPc pc;
+  std::vector<std::string> log;
+  int saves = 0;
+  pc.console.DefineUserKey(19, shift::kAlt, scan::kAltX);
+  pc.console.EnableTrap(19);
+  pc.console.BindTrap(19, [&] {
+    const int n = ++saves;
+    log.push_back("save " + std::to_string(n));
+    if (n == 1) {
+      pc.console.PushKey(PcKey::Extended(scan::kAltX, shift::kAlt));
+      pc.console.PushKey(PcKey::Char('z'));
+      log.push_back("waited for " + pc.console.WaitKey());
+    }
+  });
+  pc.console.PushKey(PcKey::Extended(scan::kAltX, shift::kAlt));
+  pc.console.Dispatch();
+  EXPECT_EQ(log, (std::vector<std::string>{"save 1", "waited for z", "save 2"}));
+}
+
+// While input is held the queue keeps its keys: no trap, no key for the
+// poll. Released, they act in order.
+TEST(ConsoleTraps, HeldInputKeepsTheQueueUntilReleased) {
+  TrapPc pc;
+  pc.console.HoldInput(true);
+  pc.console.PushKey(PcKey::Extended(scan::kDown));
+  pc.console.PushKey(PcKey::Char('a'));
+  pc.console.Dispatch();
+  EXPECT_EQ(pc.console.PollKey(), "");
+  EXPECT_TRUE(pc.ran.empty());
+  EXPECT_EQ(pc.console.queuedKeys(), 2u);
+  pc.console.HoldInput(false);
+  pc.console.Dispatch();
+  EXPECT_EQ(pc.ran, (std::vector<int>{14}));
+  EXPECT_EQ(pc.console.PollKey(), "a");
+}
+
 TEST(ConsoleErrorTrap, AFailureInsideATrapRoutineUnwindsToTheTopWithItsNumber) {
   TrapPc pc;
   pc.console.BindTrap(14, [] { throw DosError(61); });

@@ -1,9 +1,13 @@
+// The terminal input decoder: every key form, the mouse reports, broken
+// and unknown sequences, reads cut anywhere and the waits for a lone ESC.
 #include "platform/terminal_input.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "support/key_forms.h"
 
 namespace tav {
 namespace {
@@ -48,97 +52,44 @@ struct Case {
 
 const std::string E = "\x1b";
 
-// Every key form a terminal or multiplexer is known to send, and what the PC would report.
+// Every form a terminal or multiplexer is known to send, and what the PC
+// would report: the single keys of the shared table, then the forms of
+// several events, the other locale, the mouse and the broken sequences.
 const std::vector<Case>& Cases() {
-  static const std::vector<Case> kCases = {
-      // Cursor keys, normal and application mode.
-      {"up", E + "[A", {Ext(scan::kUp)}},
-      {"up ss3", E + "OA", {Ext(scan::kUp)}},
-      {"down", E + "[B", {Ext(scan::kDown)}},
-      {"down ss3", E + "OB", {Ext(scan::kDown)}},
-      {"right", E + "[C", {Ext(scan::kRight)}},
-      {"right ss3", E + "OC", {Ext(scan::kRight)}},
-      {"left", E + "[D", {Ext(scan::kLeft)}},
-      {"left ss3", E + "OD", {Ext(scan::kLeft)}},
-      // Home and End in all their forms.
-      {"home csi H", E + "[H", {Ext(scan::kHome)}},
-      {"home ss3 H", E + "OH", {Ext(scan::kHome)}},
-      {"home 1~", E + "[1~", {Ext(scan::kHome)}},
-      {"home 7~", E + "[7~", {Ext(scan::kHome)}},
-      {"end csi F", E + "[F", {Ext(scan::kEnd)}},
-      {"end ss3 F", E + "OF", {Ext(scan::kEnd)}},
-      {"end 4~", E + "[4~", {Ext(scan::kEnd)}},
-      {"end 8~", E + "[8~", {Ext(scan::kEnd)}},
-      {"ins", E + "[2~", {Ext(scan::kIns)}},
-      {"del", E + "[3~", {Ext(scan::kDel)}},
-      {"pgup", E + "[5~", {Ext(scan::kPgUp)}},
-      {"pgdn", E + "[6~", {Ext(scan::kPgDn)}},
-      // Function keys: xterm, rxvt/putty and the Linux console forms.
-      {"f1 ss3", E + "OP", {Ext(59)}},
-      {"f2 ss3", E + "OQ", {Ext(60)}},
-      {"f3 ss3", E + "OR", {Ext(61)}},
-      {"f4 ss3", E + "OS", {Ext(62)}},
-      {"f1 11~", E + "[11~", {Ext(59)}},
-      {"f2 12~", E + "[12~", {Ext(60)}},
-      {"f3 13~", E + "[13~", {Ext(61)}},
-      {"f4 14~", E + "[14~", {Ext(62)}},
-      {"f1 linux", E + "[[A", {Ext(59)}},
-      {"f5 linux", E + "[[E", {Ext(63)}},
-      {"f5", E + "[15~", {Ext(63)}},
-      {"f6", E + "[17~", {Ext(64)}},
-      {"f7", E + "[18~", {Ext(65)}},
-      {"f8", E + "[19~", {Ext(66)}},
-      {"f9", E + "[20~", {Ext(67)}},
-      {"f10", E + "[21~", {Ext(68)}},
-      {"f11", E + "[23~", {Ext(scan::kF11)}},
-      {"f12", E + "[24~", {Ext(scan::kF12)}},
-      {"shift-tab", E + "[Z", {Ext(scan::kShiftTab, shift::kShift)}},
-      // Modifiers: xterm's parameter, rxvt's endings, ESC before a sequence.
-      {"ctrl-up", E + "[1;5A", {Ext(scan::kUp, shift::kCtrl)}},
-      {"shift-home", E + "[1;2H", {Ext(scan::kHome, shift::kShift)}},
-      {"alt-pgup", E + "[5;3~", {Ext(scan::kPgUp, shift::kAlt)}},
-      {"shift-f1", E + "[1;2P", {Ext(59, shift::kShift)}},
-      {"shift-up rxvt", E + "[a", {Ext(scan::kUp, shift::kShift)}},
-      {"ctrl-up rxvt", E + "Oa", {Ext(scan::kUp, shift::kCtrl)}},
-      {"ctrl-pgup rxvt", E + "[5^", {Ext(scan::kPgUp, shift::kCtrl)}},
-      {"shift-end rxvt", E + "[8$", {Ext(scan::kEnd, shift::kShift)}},
-      {"alt-up esc esc", E + E + "[A", {Ext(scan::kUp, shift::kAlt)}},
-      {"alt-f1 esc esc", E + E + "OP", {Ext(59, shift::kAlt)}},
-      // Alt with a letter or digit: ESC prefix and 8-bit meta.
-      {"alt-x", E + "x", {Alt(scan::kAltX)}},
-      {"alt-X caps", E + "X", {Alt(scan::kAltX)}},
-      {"alt-a", E + "a", {Alt(30)}},
-      {"alt-1", E + "1", {Alt(120)}},
-      {"alt-0", E + "0", {Alt(129)}},
-      {"alt-backspace", E + "\x7f", {Alt(14)}},
-      {"meta-x utf8", "\xf8", {Alt(scan::kAltX)}},
+  static const std::vector<Case> kCases = [] {
+    std::vector<Case> cases;
+    for (const test::KeyForm& f : test::KeyForms()) cases.push_back({f.name, f.bytes, {f.key}});
+    const std::vector<Case> more = {
       {"meta-x 8bit", "\xf8", {Alt(scan::kAltX)}, false},
       {"meta-a 8bit", "\xe1", {Alt(30)}, false},
       {"meta lead then ascii", "\xe1" "b", {Alt(30), Ch('b')}},
       {"alt-punct without scan", E + "~", {}},
-      // Plain keys.
-      {"enter", "\r", {Ch(13)}},
-      {"tab", "\t", {Ch(9)}},
-      // With the quit character off, Ctrl-\ reaches the program as a key.
-      {"ctrl-backslash", "\x1c", {Ch(28)}},
-      {"backspace 127", "\x7f", {Ch(8)}},
-      {"backspace 8", "\x08", {Ch(8)}},
-      {"ctrl-a", "\x01", {Ch(1)}},
-      {"nul", std::string(1, '\0'), {Ext(3)}},
       {"text", "aZ 9", {Ch('a'), Ch('Z'), Ch(' '), Ch('9')}},
-      {"keypad enter", E + "OM", {Ch(13)}},
-      {"keypad 7", E + "Ow", {Ch('7')}},
-      // Escape on its own, twice, and ESC O (which is Alt-O).
-      {"lone esc", E, {Ch(27)}},
+      // ESC twice is two ESC presses; ESC O is Alt-O before anything else.
       {"two escs", E + E, {Ch(27), Ch(27)}},
-      {"esc then enter", E + "\r", {Ch(27), Ch(13)}},
-      {"alt-O", E + "O", {Alt(24)}},
+      {"esc then alt-x", E + E + "x", {Ch(27), Alt(scan::kAltX)}},
       {"alt-O then ctrl", E + "O\r", {Alt(24), Ch(13)}},
-      // Typed characters: UTF-8 to CP437, dropped where CP437 lacks them.
-      {"e acute", "\xc3\xa9", {Ch(130)}},
-      {"u umlaut", "\xc3\xbc", {Ch(129)}},
-      {"shade", "\xe2\x96\x91", {Ch(176)}},
-      {"nbsp", "\xc2\xa0", {Ch(255)}},
+      // ESC chords the PC has no key for are dropped whole, never ESC and the rest.
+      {"alt-ctrl-a", E + "\x01" "x", {Ch('x')}},
+      {"alt-ctrl-@", E + std::string(1, '\0') + "x", {Ch('x')}},
+      {"alt-e-acute", E + "\xc3\xa9" "x", {Ch('x')}},
+      {"alt-euro", E + "\xe2\x82\xac" "x", {Ch('x')}},
+      {"alt-emoji", E + "\xf0\x9f\x98\x80" "x", {Ch('x')}},
+      {"alt-stray continuation byte", E + "\xb5" "x", {Ch('x')}},
+      {"alt-broken utf8", E + "\xc3" "x", {Ch('x')}},
+      {"alt-high byte 8bit", E + "\xe9" "x", {Ch('x')}, false},
+      // The extended encodings' keys the PC has no equivalent of, and releases.
+      {"csi-u release", E + "[120;3:3u", {}},
+      {"csi-u release of up", E + "[1;1:3A", {}},
+      {"csi-u super-x", E + "[120;9u", {}},
+      {"csi-u own function key", E + "[57441u", {}},
+      {"csi-u ctrl-[ is no esc", E + "[91;5u", {}},
+      {"csi-u empty code", E + "[;3u", {}},
+      {"csi-u e acute", E + "[233u", {Ch(130)}},
+      {"csi-u alt-e acute", E + "[233;3u", {}},
+      {"mok ctrl-digit", E + "[27;5;49~", {}},
+      {"mok short", E + "[27;5~" "x", {Ch('x')}},
+      // Typed characters CP437 lacks, or has only as control-code glyphs.
       {"euro dropped", "\xe2\x82\xac", {}},
       {"emoji dropped", "\xf0\x9f\x98\x80", {}},
       {"arrow glyph is no ESC", "\xe2\x86\x90", {}},
@@ -163,6 +114,7 @@ const std::vector<Case>& Cases() {
       // Unknown and broken sequences are swallowed whole.
       {"unknown tilde", E + "[99~x", {Ch('x')}},
       {"device attributes", E + "[?1;2cx", {Ch('x')}},
+      {"keyboard flags answer", E + "[?1ux", {Ch('x')}},
       {"focus in", E + "[Ix", {Ch('x')}},
       {"too many params", E + "[1;2;3;4;5Xx", {Ch('x')}},
       {"intermediate", E + "[1 qx", {Ch('x')}},
@@ -182,7 +134,10 @@ const std::vector<Case>& Cases() {
       {"overlong, broken after intermediate", E + "[" + std::string(40, '1') + " 1~x",
        {Ch('1'), Ch('~'), Ch('x')}},
       {"overlong rxvt dollar", E + "[" + std::string(40, '1') + "$x", {}},
-  };
+    };
+    cases.insert(cases.end(), more.begin(), more.end());
+    return cases;
+  }();
   return kCases;
 }
 
@@ -205,21 +160,131 @@ TEST(InputDecoder, SplitReadsGiveTheSameResult) {
   }
 }
 
-TEST(InputDecoder, LoneEscWaitsShortlyAndSequencesLonger) {
+// Bytes as they arrive over time: each piece comes `gapMs` after the one
+// before. Where the gap is at least the decoder's wait, the terminal was
+// quiet and what is pending is resolved first, as the backend does.
+struct Piece {
+  std::string bytes;
+  int gapMs;
+};
+
+struct GapCase {
+  const char* name;
+  std::vector<Piece> pieces;
+  int escWaitMs;
+  std::vector<TermInput> want;
+};
+
+std::vector<TermInput> DecodeWithGaps(const std::vector<Piece>& pieces, int escWaitMs) {
+  InputDecoder d;
+  d.SetEscWaitMs(escWaitMs);
+  std::vector<TermInput> out;
+  for (const Piece& p : pieces) {
+    if (d.pending() && p.gapMs >= d.pendingWaitMs()) d.Flush(out);
+    d.Feed(p.bytes, out);
+  }
+  d.Flush(out);
+  return out;
+}
+
+constexpr int kDefault = InputDecoder::kDefaultEscWaitMs;
+constexpr int kScreen = InputDecoder::kScreenEscWaitMs;
+
+TEST(InputDecoder, SplitSequencesWithGapsAndTheEscWait) {
+  const GapCase cases[] = {
+      {"cursor key 100 ms apart", {{E, 0}, {"[", 100}, {"A", 100}}, kDefault, {Ext(scan::kUp)}},
+      {"ss3 cursor key 100 ms apart", {{E, 0}, {"O", 100}, {"B", 100}}, kDefault, {Ext(scan::kDown)}},
+      {"pgdn 120 ms apart", {{E, 0}, {"[6", 120}, {"~", 120}}, kDefault, {Ext(scan::kPgDn)}},
+      {"csi u alt-x 100 ms apart", {{E + "[120", 0}, {";3", 100}, {"u", 100}}, kDefault, {Alt(scan::kAltX)}},
+      {"utf8 character 150 ms apart", {{"\xc3", 0}, {"\xa9", 150}}, kDefault, {Ch(130)}},
+      {"esc then x after the wait", {{E, 0}, {"x", 250}}, kDefault, {Ch(27), Ch('x')}},
+      {"esc then x within the wait is alt-x", {{E, 0}, {"x", 150}}, kDefault, {Alt(scan::kAltX)}},
+      {"esc then bracket after the wait", {{E, 0}, {"[A", 250}}, kDefault, {Ch(27), Ch('['), Ch('A')}},
+      {"ESCDELAY 50: 100 ms apart are two keys", {{E, 0}, {"x", 100}}, 50, {Ch(27), Ch('x')}},
+      {"ESCDELAY 1000: 600 ms apart is one key", {{E, 0}, {"x", 600}}, 1000, {Alt(scan::kAltX)}},
+      {"ESCDELAY 0: ESC at the end of a read", {{E, 0}, {"x", 0}}, 0, {Ch(27), Ch('x')}},
+      {"under screen esc then x", {{E, 0}, {"x", 50}}, kScreen, {Ch(27), Ch('x')}},
+      {"under screen a begun sequence still waits", {{E + "[", 0}, {"A", 100}}, kScreen, {Ext(scan::kUp)}},
+      {"sequence broken off by a long gap", {{E + "[1", 0}, {"~", 300}}, kDefault, {Ch('~')}},
+      {"two escs apart", {{E, 0}, {E, 250}}, kDefault, {Ch(27), Ch(27)}},
+  };
+  for (const GapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Show(DecodeWithGaps(c.pieces, c.escWaitMs)), Show(c.want));
+  }
+}
+
+TEST(InputDecoder, WaitsAreTheEscWaitAndAtLeastTheSequenceWait) {
   InputDecoder d;
   std::vector<TermInput> out;
   EXPECT_EQ(d.pendingWaitMs(), 0);
-  d.Feed("\x1b", out);
+  d.Feed(E, out);
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(d.pending());
-  EXPECT_EQ(d.pendingWaitMs(), InputDecoder::kEscWaitMs);
+  EXPECT_EQ(d.pendingWaitMs(), InputDecoder::kDefaultEscWaitMs);
+  EXPECT_GT(d.pendingWaitMs(), 100) << "a cursor key 100 ms apart stays a cursor key";
   d.Feed("[1", out);
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(d.pendingWaitMs(), InputDecoder::kSequenceWaitMs);
-  EXPECT_GT(InputDecoder::kSequenceWaitMs, InputDecoder::kEscWaitMs);
   d.Feed("~", out);
   EXPECT_EQ(Show(out), Show({Ext(scan::kHome)}));
   EXPECT_FALSE(d.pending());
+
+  d.SetEscWaitMs(InputDecoder::kScreenEscWaitMs);
+  d.Feed(E, out);
+  EXPECT_EQ(d.pendingWaitMs(), InputDecoder::kScreenEscWaitMs);
+  d.Feed("O", out);
+  EXPECT_EQ(d.pendingWaitMs(), InputDecoder::kScreenEscWaitMs) << "ESC O may be Alt-O";
+  d.Feed("1", out);
+  EXPECT_EQ(d.pendingWaitMs(), InputDecoder::kSequenceWaitMs);
+  d.SetEscWaitMs(1000);
+  EXPECT_EQ(d.pendingWaitMs(), 1000);
+}
+
+TEST(InputDecoder, EscWaitFromTheEnvironment) {
+  struct EnvCase {
+    const char* escdelay;
+    bool screen;
+    int want;
+  };
+  const EnvCase cases[] = {
+      {nullptr, false, kDefault}, {"", false, kDefault},     {"100", false, 100},
+      {"0", false, 0},            {"1000", false, 1000},     {"abc", false, kDefault},
+      {"12x", false, kDefault},   {"-5", false, kDefault},   {" 5", false, kDefault},
+      {"99999999999", false, kDefault},
+      {nullptr, true, kScreen},   {"", true, kScreen},       {"300", true, 300},
+  };
+  for (const EnvCase& c : cases) {
+    EXPECT_EQ(EscWaitFromEnvironment(c.escdelay, c.screen), c.want)
+        << (c.escdelay ? c.escdelay : "(unset)") << (c.screen ? " under screen" : "");
+  }
+}
+
+TEST(InputDecoder, GnuScreenIsStyWithoutTmuxOrTheInnerOfTheTwo) {
+  struct ScreenCase {
+    const char *sty, *tmux, *term;
+    bool screen;
+  };
+  const char* sty = "1234.pts-0.host";
+  const char* tmux = "/tmp/tmux-0/default,1,0";
+  const ScreenCase cases[] = {
+      {sty, nullptr, "screen", true},
+      {sty, "", "xterm", true},
+      {sty, nullptr, nullptr, true},
+      // screen inside tmux: screen sets TERM for its windows
+      {sty, tmux, "screen", true},
+      {sty, tmux, "screen.xterm-256color", true},
+      // tmux inside screen: tmux's own TERM
+      {sty, tmux, "tmux-256color", false},
+      {sty, tmux, "screen-256color", false},
+      {nullptr, nullptr, "screen", false},
+      {"", nullptr, "screen", false},
+      {nullptr, tmux, "screen", false},
+  };
+  for (const ScreenCase& c : cases) {
+    EXPECT_EQ(UnderGnuScreen(c.sty, c.tmux, c.term), c.screen)
+        << (c.sty ? c.sty : "-") << " " << (c.tmux ? c.tmux : "-") << " " << (c.term ? c.term : "-");
+  }
 }
 
 TEST(InputDecoder, FlushEndsAnOverlongSequenceSkip) {
@@ -249,8 +314,10 @@ TEST(InputDecoder, TerminalDescriptionStringsWin) {
 
 TEST(InputDecoder, NoStrayCharactersFromAnySequence) {
   // Whatever follows ESC [, the decoder never turns the sequence's own bytes
-  // into typed characters.
+  // into typed characters. (A CSI u sequence names a typed character by its
+  // number, which is no stray byte.)
   for (int fb = 0x40; fb <= 0x7E; ++fb) {
+    if (fb == 'u') continue;
     for (const std::string params : {"", "1", "1;2", "?25", "<1;2;3", "200"}) {
       const std::string seq = E + "[" + params + static_cast<char>(fb);
       for (const TermInput& e : Decode(seq)) {

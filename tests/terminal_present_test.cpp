@@ -280,7 +280,7 @@ TEST(Presenter, RowsForShellKeepTheEmptyRowsAboveTheCursor) {
   }
 }
 
-TEST(Presenter, TooSmallMessageSaysBothSizes) {
+TEST(Presenter, TooSmallMessageSaysBothSizesAndHowToLeave) {
   std::string all;
   for (const std::string& line : TooSmallMessage(20, 60)) {
     EXPECT_LE(line.size(), 20u);
@@ -288,6 +288,7 @@ TEST(Presenter, TooSmallMessageSaysBothSizes) {
   }
   EXPECT_NE(all.find("80x25"), std::string::npos);
   EXPECT_NE(all.find("60x20"), std::string::npos);
+  EXPECT_NE(all.find("ESC quits"), std::string::npos);
 }
 
 TEST(TerminalMouse, ButtonsWhereTheTerminalReportsTheMouse) {

@@ -109,17 +109,11 @@ TEST_P(ExitScreens, OnACleanScreenWithTheCursorLeftForThePrompt) {
       << "the cursor on row " << way.cursorRow << ", column 1";
 }
 
-// Every way out on every terminal, but ESC under GNU screen: there a lone
-// ESC is the input side's business (screen holds it back to see whether a
-// sequence follows), and the failures show the same not-saved screen.
+// Every way out on every terminal.
 std::vector<std::tuple<Terminal, WayOut>> Cases() {
   std::vector<std::tuple<Terminal, WayOut>> cases;
-  for (const Terminal& t : kTerminals) {
-    for (const WayOut& w : kWaysOut) {
-      if (t.gnuScreen && !w.save) continue;
-      cases.emplace_back(t, w);
-    }
-  }
+  for (const Terminal& t : kTerminals)
+    for (const WayOut& w : kWaysOut) cases.emplace_back(t, w);
   return cases;
 }
 

@@ -83,6 +83,8 @@ int main() {
       status = Run(con);
     } catch (const tav::ProgramEnd& end) {
       status = end.status;
+    } catch (const tav::QuitRequest&) {
+      status = 0;
     }
     terminal.Leave();
     return status;

@@ -152,7 +152,8 @@ void ProgramRun::Start(const std::string& beforeStart) {
   if (!beforeStart.empty()) script += "{ " + beforeStart + "\n} || fail " + Quote(beforeStart) + "\n";
   script += "ls -A > \"$OUT/listing.before\"\n";
   // The program and what it leaves behind, under the wrapper if there is one.
-  std::string run = "OUT=" + out + "\n";
+  // The shell outlives a Ctrl-C to report what the program left behind.
+  std::string run = "trap : INT; OUT=" + out + "\n";
   run += kStatTavCfg + " > \"$OUT/stat.before\"\n";
   run += "stty -g > \"$OUT/stty.before\"\n";
   run += "sh -c " + Quote(program) + "\n";

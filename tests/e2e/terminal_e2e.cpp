@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "e2e_test.h"
+#include "support/key_forms.h"
 #include "tmux_session.h"
 
 namespace tav::e2e {
@@ -347,25 +348,62 @@ TEST_F(Keys, EveryKeyAsTmuxSendsIt) {
   });
 }
 
-TEST_F(Keys, OtherTerminalsFormsOfTheSameKeys) {
-  Expect({
-      {"Home ESC [H", KeyCase::kBytes, "\x1b[H", "key 0 71"},
-      {"Home ESC OH", KeyCase::kBytes, "\x1bOH", "key 0 71"},
-      {"Home ESC [1~", KeyCase::kBytes, "\x1b[1~", "key 0 71"},
-      {"Home ESC [7~", KeyCase::kBytes, "\x1b[7~", "key 0 71"},
-      {"End ESC [F", KeyCase::kBytes, "\x1b[F", "key 0 79"},
-      {"End ESC OF", KeyCase::kBytes, "\x1bOF", "key 0 79"},
-      {"End ESC [4~", KeyCase::kBytes, "\x1b[4~", "key 0 79"},
-      {"End ESC [8~", KeyCase::kBytes, "\x1b[8~", "key 0 79"},
-      {"Up ESC [A", KeyCase::kBytes, "\x1b[A", "key 0 72"},
-      {"F1 ESC [11~", KeyCase::kBytes, "\x1b[11~", "key 0 59"},
-      {"F1 ESC [[A", KeyCase::kBytes, "\x1b[[A", "key 0 59"},
-      {"Alt-X 8-bit meta", KeyCase::kBytes, "\xf8", "key 0 45"},
-      {"Backspace 127", KeyCase::kBytes, "\x7f", "key 8 0"},
-      {"Backspace 8", KeyCase::kBytes, "\x08", "key 8 0"},
-      {"unknown sequence swallowed", KeyCase::kBytes, "\x1b[99~z", "key 122 0"},
-      {"broken sequence swallowed", KeyCase::kBytes, "\x1b[12;\x1b[B", "key 0 80"},
-  });
+// Every byte form of the decoder's table, typed into the real program.
+TEST_F(Keys, EveryFormOfTheDecodersTable) {
+  std::vector<KeyCase> cases;
+  for (const test::KeyForm& f : test::KeyForms()) {
+    if (!f.throughTmux) continue;
+    cases.push_back({f.name, KeyCase::kBytes, f.bytes,
+                     "key " + std::to_string(f.key.code) + " " + std::to_string(f.key.scan)});
+  }
+  cases.push_back({"unknown sequence swallowed", KeyCase::kBytes, "\x1b[99~z", "key 122 0"});
+  cases.push_back({"broken sequence swallowed", KeyCase::kBytes, "\x1b[12;\x1b[B", "key 0 80"});
+  cases.push_back({"alt-ctrl-a dropped whole", KeyCase::kBytes, "\x1b\x01z", "key 122 0"});
+  cases.push_back({"alt-e-acute dropped whole", KeyCase::kBytes, "\x1b\xc3\xa9z", "key 122 0"});
+  Expect(cases);
+}
+
+// Bytes that come apart, as over a slow link: a cursor key stays a cursor
+// key within the ESC wait, and ESCDELAY sets that wait.
+TEST_F(E2E, SplitKeysAndTheEscWait) {
+  struct Piece {
+    std::string bytes;
+    std::chrono::milliseconds gapBefore;
+  };
+  struct SplitCase {
+    const char* name;
+    const char* escdelay;  // null: unset
+    std::vector<Piece> pieces;
+    std::vector<std::string> shows;
+  };
+  const SplitCase cases[] = {
+      {"cursor key 100 ms apart", nullptr, {{"\x1b", 0ms}, {"[", 100ms}, {"B", 100ms}}, {"key 0 80"}},
+      {"alt-x 100 ms apart", nullptr, {{"\x1b", 0ms}, {"x", 100ms}}, {"key 0 45"}},
+      {"ESCDELAY 20: 150 ms apart is ESC and x", "20", {{"\x1b", 0ms}, {"x", 150ms}},
+       {"key 27 0", "key 120 0"}},
+      {"ESCDELAY 1000: 500 ms apart is alt-x", "1000", {{"\x1b", 0ms}, {"x", 500ms}}, {"key 0 45"}},
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tmux t("split");
+    const std::string env = c.escdelay ? std::string("ESCDELAY=") + c.escdelay + " " : "";
+    t.Start("env " + env + "LC_ALL=C.UTF-8 TERM=xterm-256color " + Quote(kKeyecho));
+    ASSERT_TRUE(t.WaitForText("keyecho color=-1 mouse=2")) << t.Text();
+    for (const Piece& p : c.pieces) {
+      std::this_thread::sleep_for(p.gapBefore);
+      t.Hex(p.bytes);
+    }
+    int n = 0;
+    for (const std::string& shows : c.shows) {
+      char line[80];
+      std::snprintf(line, sizeof line, "#%03d %s", ++n, shows.c_str());
+      EXPECT_TRUE(t.WaitForText(line, 5s)) << "wanted \"" << line << "\"\n" << t.Text();
+    }
+    std::this_thread::sleep_for(300ms);
+    char extra[16];
+    std::snprintf(extra, sizeof extra, "#%03d", n + 1);
+    EXPECT_EQ(t.Text().find(extra), std::string::npos) << "nothing more:\n" << t.Text();
+  }
 }
 
 TEST_F(Keys, MouseClickArrivesAsThePressAtThatCell) {
