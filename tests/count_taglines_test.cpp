@@ -26,6 +26,12 @@ std::string DosDir(const std::filesystem::path& dir) {
   return s;
 }
 
+int Threads() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
 int OpenFds() {
   int n = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
@@ -91,53 +97,73 @@ TEST(CountTaglines, OneLineLongerThanManyBlocksIsOneTagline) {
   EXPECT_EQ(Form().taglineCount, 1u);
 }
 
+// The two ways a file is counted by the save: a file under 64 MiB from a
+// mapping on this thread, a larger one on worker threads.
+struct CountedFile {
+  const char* name;
+  std::size_t bytes;
+};
+const CountedFile kCountedFiles[] = {
+    {"mapped: four blocks", 4 * kCountBlockSize},
+    {"on threads: ten ranges", 80 * kCountBlockSize},
+};
+
 // Keys trapped during a long count are handled while it runs, and the count
-// on screen moves on block by block.
+// on screen moves on block by block (range by range).
 TEST(CountTaglines, TrapsRunDuringTheCountWithTheRunningCountShown) {
-  test::HeadlessPc pc;
-  test::ScratchDir dir;
-  test::SetUpSaveForm(".");
-  const std::size_t lines = 2 * kCountBlockSize;  // "x\r" lines: four blocks
-  std::string text;
-  for (std::size_t i = 0; i < lines; ++i) text += "x\r";
-  dir.Write("TAGLINES.MR", text);
-  std::uint64_t countWhenTrapRan = 0;
-  std::string shownWhenTrapRan;
-  pc.console.BindTrap(11, [&] {
-    countWhenTrapRan = Form().taglineCount;
-    shownWhenTrapRan = pc.Row(8).substr(46);  // trailing blanks dropped
-  });
-  pc.console.EnableTrap(11);
-  pc.backend.When([](const Console& c) { return c.screen().at(8, 48).ch != ' '; },
-                  {PcKey::Extended(scan::kUp)});
-  CountTaglinesOnStatusRow();
-  EXPECT_EQ(Form().taglineCount, lines);
-  EXPECT_GT(countWhenTrapRan, 0u);
-  EXPECT_LT(countWhenTrapRan, lines);
-  EXPECT_EQ(shownWhenTrapRan, " " + std::to_string(countWhenTrapRan));
+  for (const CountedFile& file : kCountedFiles) {
+    SCOPED_TRACE(file.name);
+    test::HeadlessPc pc;
+    test::ScratchDir dir;
+    test::SetUpSaveForm(".");
+    const std::size_t lines = file.bytes / 2;  // "x\r" lines
+    std::string text;
+    text.reserve(file.bytes);
+    for (std::size_t i = 0; i < lines; ++i) text += "x\r";
+    dir.Write("TAGLINES.MR", text);
+    std::uint64_t countWhenTrapRan = 0;
+    std::string shownWhenTrapRan;
+    pc.console.BindTrap(11, [&] {
+      countWhenTrapRan = Form().taglineCount;
+      shownWhenTrapRan = pc.Row(8).substr(46);  // trailing blanks dropped
+    });
+    pc.console.EnableTrap(11);
+    pc.backend.When([](const Console& c) { return c.screen().at(8, 48).ch != ' '; },
+                    {PcKey::Extended(scan::kUp)});
+    CountTaglinesOnStatusRow();
+    EXPECT_EQ(Form().taglineCount, lines);
+    EXPECT_GT(countWhenTrapRan, 0u);
+    EXPECT_LT(countWhenTrapRan, lines);
+    EXPECT_EQ(shownWhenTrapRan, " " + std::to_string(countWhenTrapRan));
+  }
 }
 
 // The program may end at any dispatch point (a signal, a trap): the tagline
-// file is closed on the way out.
+// file is closed on the way out, and no worker is left running.
 TEST(CountTaglines, TheFileIsClosedWhenTheProgramEndsDuringTheCount) {
-  test::HeadlessPc pc;
-  test::ScratchDir dir;
-  test::SetUpSaveForm(".");
-  dir.Write("TAGLINES.MR", std::string(3 * kCountBlockSize, '\r'));
-  pc.console.BindTrap(11, [] { throw ProgramEnd{130, false}; });
-  pc.console.EnableTrap(11);
-  pc.backend.When([](const Console& c) { return c.screen().at(8, 48).ch != ' '; },
-                  {PcKey::Extended(scan::kUp)});
-  const int fdsBefore = OpenFds();
-  int status = 0;
-  try {
-    CountTaglinesOnStatusRow();
-  } catch (const ProgramEnd& end) {
-    status = end.status;
+  for (const CountedFile& file : kCountedFiles) {
+    SCOPED_TRACE(file.name);
+    test::HeadlessPc pc;
+    test::ScratchDir dir;
+    test::SetUpSaveForm(".");
+    dir.Write("TAGLINES.MR", std::string(file.bytes, '\r'));
+    pc.console.BindTrap(11, [] { throw ProgramEnd{130, false}; });
+    pc.console.EnableTrap(11);
+    pc.backend.When([](const Console& c) { return c.screen().at(8, 48).ch != ' '; },
+                    {PcKey::Extended(scan::kUp)});
+    const int fdsBefore = OpenFds();
+    const int threadsBefore = Threads();
+    int status = 0;
+    try {
+      CountTaglinesOnStatusRow();
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    EXPECT_EQ(status, 130);
+    EXPECT_LT(Form().taglineCount, file.bytes);
+    EXPECT_EQ(OpenFds(), fdsBefore);
+    EXPECT_EQ(Threads(), threadsBefore);
   }
-  EXPECT_EQ(status, 130);
-  EXPECT_LT(Form().taglineCount, 3 * kCountBlockSize);
-  EXPECT_EQ(OpenFds(), fdsBefore);
 }
 
 // A tagline file that cannot be read ends the save with its reason before
