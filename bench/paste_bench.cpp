@@ -21,10 +21,12 @@
 #include <thread>
 #include <vector>
 
+#include "bench/median.h"
 #include "bench/pty_session.h"
 
 namespace {
 
+using bench::Median;
 using bench::Clock;
 using bench::PtySession;
 
@@ -126,12 +128,6 @@ double PasteIntoTheSignatureDirectory(const std::string& program, std::size_t by
   s.Send("\x1b");
   s.WaitExit(5000);
   return ms;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace

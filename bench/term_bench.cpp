@@ -16,12 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/median.h"
 #include "bench/pty_session.h"
 #include "platform/terminal.h"
 
 namespace {
 
 using bench::Clock;
+using bench::Median;
 using bench::PtySession;
 
 constexpr int kRows = 25, kCols = 80;
@@ -64,12 +66,6 @@ bench::ExitReport Quit(PtySession& s) {
   auto report = s.WaitExit(5000);
   if (!report.exited) throw std::runtime_error("the program did not end on Esc");
   return report;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
