@@ -22,7 +22,6 @@ constexpr int kEndSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1,   
                                SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGXCPU};
 // The program's own faults.
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-constexpr int kNoteSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
 // Ignored, so that the call that would raise them fails with an error the
 // program reports: EPIPE, and EFBIG for a file beyond the size limit.
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
