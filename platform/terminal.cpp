@@ -58,19 +58,19 @@ int DriverButton(int terminalButton) {
 TerminalBackend::TerminalBackend(int inFd, int outFd)
     : in_(inFd),
       out_(outFd),
+      underScreen_(UnderGnuScreen(std::getenv("STY"), std::getenv("TMUX"), std::getenv("TERM"))),
       info_(LoadTermInfo(outFd, LocaleIsUtf8())),
       presenter_(info_.caps),
       decoder_(info_.caps.utf8) {
   for (const auto& [sequence, key] : info_.keys) decoder_.AddKeyString(sequence, key);
-  const bool screen = UnderGnuScreen(std::getenv("STY"), std::getenv("TMUX"), std::getenv("TERM"));
-  decoder_.SetEscWaitMs(EscWaitFromEnvironment(std::getenv("ESCDELAY"), screen));
+  decoder_.SetEscWaitMs(EscWaitFromEnvironment(std::getenv("ESCDELAY"), underScreen_));
   std::error_code ec;
   mouseButtons_ = MouseButtonsFor(info_.name, info_.hasMouseKey,
                                   std::filesystem::exists("/dev/gpmctl", ec));
   // GNU screen holds a lone ESC for as long as any mouse tracking mode is
   // on, until the next key comes: ESC would do nothing, and ESC then x would
   // arrive as Alt-X and save. ESC wins: no mouse under screen.
-  if (screen) mouseButtons_ = 0;
+  if (underScreen_) mouseButtons_ = 0;
   // Its own file description of the terminal, to be non-blocking without
   // changing the mode of the one the shell shares; else this one, made
   // non-blocking while the program has the terminal.
@@ -172,8 +172,7 @@ void TerminalBackend::Leave() {
 void TerminalBackend::PrintOnShell(const Screen& screen, int cursorRow) {
   // GNU screen ignores the alternate screen unless its altscreen setting is
   // on, which the program cannot ask.
-  const bool maybeNoAltScreen = UnderGnuScreen(std::getenv("STY"), std::getenv("TMUX"), std::getenv("TERM"));
-  if (info_.exitAltScreen.empty() || maybeNoAltScreen) Write(info_.caps.reset + info_.caps.clear);
+  if (info_.exitAltScreen.empty() || underScreen_) Write(info_.caps.reset + info_.caps.clear);
   Write(presenter_.RowsForShell(screen, cursorRow));
   FlushWithin(kLeaveWaitMs);
 }

@@ -110,6 +110,8 @@ class TerminalBackend : public Backend {
   bool Deliver(Console& console);
 
   int in_, out_;
+  // GNU screen is the terminal (see UnderGnuScreen): read once at start.
+  bool underScreen_;
   // The descriptor written to: a non-blocking file description of the
   // terminal of its own, so that the shell's descriptors keep their mode.
   int write_ = -1;
