@@ -75,13 +75,12 @@ TerminalBackend::TerminalBackend(int inFd, int outFd)
   // changing the mode of the one the shell shares; else this one, made
   // non-blocking while the program has the terminal.
   if (const char* tty = ttyname(outFd)) write_ = ::open(tty, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  ownWrite_ = write_ >= 0;
-  if (!ownWrite_) write_ = outFd;
+  if (write_ < 0) write_ = outFd;
 }
 
 TerminalBackend::~TerminalBackend() {
   Leave();
-  if (ownWrite_) ::close(write_);
+  if (OwnWrite()) ::close(write_);
 }
 
 int TerminalBackend::endSignal() const { return termsig::EndSignal(); }
@@ -95,10 +94,7 @@ void TerminalBackend::Enter(Console& console) {
   restore_ += info_.caps.acsOff + info_.caps.reset + info_.caps.showCursor + info_.marginsOn +
               info_.keypadOff + info_.exitAltScreen;
   termsig::Install(in_, out_, saved_, restore_);
-  if (!ownWrite_) {
-    const int flags = fcntl(write_, F_GETFL);
-    if (flags >= 0) fcntl(write_, F_SETFL, flags | O_NONBLOCK);
-  }
+  SharedWriteNonBlocking(true);
   TakeTerminal();
   console.mouse().Install(mouseButtons_);
   GrowIfSmall();
@@ -163,10 +159,13 @@ void TerminalBackend::ReleaseTerminal(bool leaving) {
 void TerminalBackend::Leave() {
   ReleaseTerminal(true);
   termsig::Uninstall();
-  if (!ownWrite_) {
-    const int flags = fcntl(write_, F_GETFL);
-    if (flags >= 0) fcntl(write_, F_SETFL, flags & ~O_NONBLOCK);
-  }
+  SharedWriteNonBlocking(false);
+}
+
+void TerminalBackend::SharedWriteNonBlocking(bool on) const {
+  if (OwnWrite()) return;
+  const int flags = fcntl(write_, F_GETFL);
+  if (flags >= 0) fcntl(write_, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
 }
 
 void TerminalBackend::PrintOnShell(const Screen& screen, int cursorRow) {

@@ -93,6 +93,11 @@ class TerminalBackend : public Backend {
   // foreground.
   void Resume(Console& console);
   bool InForeground() const;
+  // Whether write_ is the program's own file description of the terminal.
+  bool OwnWrite() const { return write_ != out_; }
+  // Where it is not, the shared one is non-blocking only while the program
+  // has the terminal.
+  void SharedWriteNonBlocking(bool on) const;
   // Asks a terminal smaller than 80x25 to grow and waits briefly for it.
   void GrowIfSmall();
   // Brings the terminal up to date. `wait`: the frame must be on the
@@ -115,7 +120,6 @@ class TerminalBackend : public Backend {
   // The descriptor written to: a non-blocking file description of the
   // terminal of its own, so that the shell's descriptors keep their mode.
   int write_ = -1;
-  bool ownWrite_ = false;
   bool outputGone_ = false;
   std::size_t outSent_ = 0;  // how much of outBuf_ has gone out
   TermInfo info_;
