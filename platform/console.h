@@ -99,7 +99,6 @@ class Console {
   // While input is held (the form cannot be seen), queued keys stay queued:
   // no trap runs, the poll finds no key and the waits wait.
   void HoldInput(bool held) { inputHeld_ = held; }
-  bool inputHeld() const { return inputHeld_; }
   std::size_t queuedKeys() const { return keys_.size(); }
   long dispatchCount() const { return dispatches_; }
 

@@ -51,7 +51,6 @@ class InputDecoder {
   explicit InputDecoder(bool utf8 = true) : utf8_(utf8) {}
 
   void SetEscWaitMs(int ms) { escWaitMs_ = ms < 0 ? 0 : ms; }
-  int escWaitMs() const { return escWaitMs_; }
 
   // A key's sequence as the terminal's description gives it; it wins over
   // the built-in reading of the same bytes. Only sequences that begin with
