@@ -12,6 +12,7 @@
 #include "e2e_test.h"
 #include "form_steps.h"
 #include "program_run.h"
+#include "temp_dir.h"
 #include "tmux_session.h"
 
 namespace tav::e2e {
@@ -48,19 +49,6 @@ Output RunPlain(const std::string& args, const std::filesystem::path& dir = std:
   return o;
 }
 
-// A scratch directory for the runs without a terminal.
-struct Scratch {
-  std::filesystem::path path;
-  Scratch() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tavcfg-cli-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) != nullptr) path = tmpl;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
 TEST(CommandLine, HelpAndVersionPrintAndEnd) {
   for (const char* args : {"--help", "-h"}) {
     const Output o = RunPlain(args);
@@ -82,7 +70,7 @@ TEST(CommandLine, HelpAndVersionPrintAndEnd) {
 // One line on standard error naming what is wrong, nothing on standard
 // output, and the status: 2 for the options themselves, 1 for what they name.
 TEST(CommandLine, BadOptionsAndWhatTheyNameEndWithOneLine) {
-  Scratch s;
+  TempDir s("tavcfg-cli");
   ASSERT_FALSE(s.path.empty());
   WriteBytes(s.path / "TAV.CFG", kExample.substr(0, 40));
   WriteBytes(s.path / "FILE", "x");
@@ -118,7 +106,7 @@ TEST(CommandLine, BadOptionsAndWhatTheyNameEndWithOneLine) {
 }
 
 TEST(CommandLine, DumpPrintsTheSettings) {
-  Scratch s;
+  TempDir s("tavcfg-cli");
   ASSERT_FALSE(s.path.empty());
   WriteBytes(s.path / "TAV.CFG", kExample);
   const std::string expected =

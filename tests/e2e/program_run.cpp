@@ -10,18 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace tav::e2e {
 namespace {
 
 std::string Trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
   return s;
-}
-
-std::filesystem::path MakeTempDir(const std::string& stem) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
-  if (mkdtemp(tmpl.data()) == nullptr) return {};
-  return tmpl;
 }
 
 // A name for the private tmux server of each run: short, as its socket's

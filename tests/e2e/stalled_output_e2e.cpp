@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/pty_session.h"
+#include "temp_dir.h"
 
 #ifdef TAV_HAVE_VTERM
 #include <vterm.h>
@@ -30,19 +31,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kRows = 25, kCols = 80;
-
-// A scratch directory for the program to run in.
-struct TempDir {
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tavcfg-stalled-XXXXXX").string();
-    path = mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-};
 
 // Starts the program and reads its start-up until the form is complete.
 std::string StartAndReadForm(bench::PtySession& s) {
@@ -67,7 +55,7 @@ void FillTheTerminal(bench::PtySession& s) {
 }
 
 TEST(StalledTerminal, SigtermEndsTheProgramWhileTheTerminalDoesNotRead) {
-  TempDir dir;
+  tav::e2e::TempDir dir("tavcfg-stalled");
   bench::PtySession s({TAVCFG_BIN}, kRows, kCols, dir.path.string());
   StartAndReadForm(s);
   FillTheTerminal(s);
@@ -133,7 +121,7 @@ TEST(StalledTerminal, ReadAgainTheTerminalShowsExactlyTheForm) {
   const Golden golden = ReadGolden();
   ASSERT_EQ(golden.text.size(), 25u);
   ASSERT_EQ(golden.attrs.size(), 25u);
-  TempDir dir;
+  tav::e2e::TempDir dir("tavcfg-stalled");
   bench::PtySession s({TAVCFG_BIN}, kRows, kCols, dir.path.string());
   std::string all = StartAndReadForm(s);
   FillTheTerminal(s);

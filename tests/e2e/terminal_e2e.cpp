@@ -24,6 +24,7 @@
 
 #include "e2e_test.h"
 #include "support/key_forms.h"
+#include "temp_dir.h"
 #include "tmux_session.h"
 
 namespace tav::e2e {
@@ -45,15 +46,8 @@ std::string InTerm(const std::string& program, const std::string& term,
 using E2E = TmuxTest;
 
 // A scratch directory for files the pane's shell writes.
-struct TempDir {
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tavcfg-e2e-XXXXXX").string();
-    path = mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
+struct ShellFiles : TempDir {
+  ShellFiles() : TempDir("tavcfg-e2e") {}
   std::string File(const std::string& name) const { return (path / name).string(); }
   std::string Read(const std::string& name) const {
     std::ifstream in(File(name));
@@ -67,7 +61,6 @@ struct TempDir {
     std::error_code ec;
     return std::filesystem::file_size(File(name), ec) > 0 && !ec;
   }
-  std::filesystem::path path;
 };
 
 // The child process of `parent` (the program the pane's shell runs), 0 for none.
@@ -437,7 +430,7 @@ class WaysOut : public E2E, public ::testing::WithParamInterface<WayOut> {};
 
 TEST_P(WaysOut, TerminalRestored) {
   const WayOut& w = GetParam();
-  TempDir dir;
+  ShellFiles dir;
   Tmux t(std::string("out-") + w.name);
   // The shell outlives a Ctrl-C to report what the program left behind.
   const std::string script = "trap : INT; ulimit -c 0; stty -g > " + Quote(dir.File("before")) + "; " +
