@@ -50,12 +50,6 @@ const WayOut kWaysOut[] = {
 class ExitScreens : public TmuxTest,
                     public ::testing::WithParamInterface<std::tuple<Terminal, WayOut>> {};
 
-bool HaveScreen() {
-  int status = 0;
-  RunCommand("command -v screen >/dev/null 2>&1", &status);
-  return status == 0;
-}
-
 // Starts the program on `t`, over a screen that is full of lines of the
 // shell's, so that only a cleared screen shows the report alone.
 void StartOn(ProgramRun& run, const Terminal& t, const std::string& setUp) {
@@ -72,7 +66,7 @@ void StartOn(ProgramRun& run, const Terminal& t, const std::string& setUp) {
 
 TEST_P(ExitScreens, OnACleanScreenWithTheCursorLeftForThePrompt) {
   const auto& [term, way] = GetParam();
-  if (term.gnuScreen && !HaveScreen()) {
+  if (term.gnuScreen && !HaveCommand("screen")) {
     NoteSkipped();
     GTEST_SKIP() << "GNU screen is not installed (Debian: screen)";
   }

@@ -246,12 +246,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- GNU screen
 
-bool HaveScreen() {
-  int status = 0;
-  RunCommand("command -v screen >/dev/null 2>&1", &status);
-  return status == 0;
-}
-
 struct ScreenCase {
   const char* name;
   const char* screenrc;  // the user's .screenrc, or null for none
@@ -263,7 +257,7 @@ class GnuScreen : public TmuxTest, public ::testing::WithParamInterface<ScreenCa
   void SetUp() override {
     TmuxTest::SetUp();
     if (IsSkipped()) return;
-    if (!HaveScreen()) {
+    if (!HaveCommand("screen")) {
       NoteSkipped();
       GTEST_SKIP() << "GNU screen is not installed (Debian: apt-get install screen); "
                       "the GNU screen tests need it";

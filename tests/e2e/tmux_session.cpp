@@ -160,11 +160,13 @@ std::string RunCommand(const std::string& command, int* status) {
   return out;
 }
 
-bool HaveTmux() {
+bool HaveCommand(const std::string& name) {
   int status = 0;
-  RunCommand("command -v tmux >/dev/null 2>&1", &status);
+  RunCommand("command -v " + Quote(name) + " >/dev/null 2>&1", &status);
   return status == 0;
 }
+
+bool HaveTmux() { return HaveCommand("tmux"); }
 
 Tmux::Tmux(const std::string& name)
     : socket_("tavcfg-e2e-" + std::to_string(getpid()) + "-" + name) {}

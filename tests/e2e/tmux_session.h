@@ -37,6 +37,8 @@ Capture ParseCapture(const std::string& text, int cols);
 std::string RunCommand(const std::string& command, int* status = nullptr);
 // A word quoted for the shell.
 std::string Quote(const std::string& word);
+// Whether the shell finds the program `name`.
+bool HaveCommand(const std::string& name);
 bool HaveTmux();
 
 class Tmux {
