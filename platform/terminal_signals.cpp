@@ -26,7 +26,7 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTR
 // program reports: EPIPE, and EFBIG for a file beyond the size limit.
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 
-constexpr int kMaxSignal = 65;
+constexpr int kMaxSignal = NSIG;  // one past the highest signal number
 
 volatile sig_atomic_t gPending = 0;
 volatile sig_atomic_t gEnd = 0;
