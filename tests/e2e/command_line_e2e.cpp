@@ -23,14 +23,6 @@ using namespace std::string_literals;
 
 constexpr int kLightGrey = 7;
 
-// The 70-byte example of a saved TAV.CFG.
-const std::string kExample =
-    "\xA9\xC0\xC4\xC8\xCE\r\n"
-    "C:\\BW\\TAGS\\TAGLINES.BW\r\n"
-    "C:\\BW\\TAGS\\TAV.TXT\r\n"
-    "C:\\BW\\WORK\r\n"
-    " 250 \r\n";
-
 // The program run from a shell without a terminal: what it printed on
 // standard output, and on standard error, and its exit status.
 struct Output {
@@ -72,7 +64,7 @@ TEST(CommandLine, HelpAndVersionPrintAndEnd) {
 TEST(CommandLine, BadOptionsAndWhatTheyNameEndWithOneLine) {
   TempDir s("tavcfg-cli");
   ASSERT_FALSE(s.path.empty());
-  WriteBytes(s.path / "TAV.CFG", kExample.substr(0, 40));
+  WriteBytes(s.path / "TAV.CFG", kOldConfig.substr(0, 40));
   WriteBytes(s.path / "FILE", "x");
   struct Case {
     std::string args;
@@ -102,13 +94,13 @@ TEST(CommandLine, BadOptionsAndWhatTheyNameEndWithOneLine) {
     EXPECT_EQ(o.err, c.err) << c.args;
     EXPECT_EQ(o.out, "") << c.args;
   }
-  EXPECT_EQ(ReadBytes(s.path / "TAV.CFG"), kExample.substr(0, 40)) << "the refused file is left as it was";
+  EXPECT_EQ(ReadBytes(s.path / "TAV.CFG"), kOldConfig.substr(0, 40)) << "the refused file is left as it was";
 }
 
 TEST(CommandLine, DumpPrintsTheSettings) {
   TempDir s("tavcfg-cli");
   ASSERT_FALSE(s.path.empty());
-  WriteBytes(s.path / "TAV.CFG", kExample);
+  WriteBytes(s.path / "TAV.CFG", kOldConfig);
   const std::string expected =
       "screen: colour\n"
       "monitor: VGA/EGA\n"
