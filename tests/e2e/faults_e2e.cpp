@@ -466,14 +466,6 @@ void WriteLargeTaglineFile(const std::filesystem::path& path) {
   ASSERT_TRUE(out.good()) << "cannot write the large tagline file";
 }
 
-char ProcessState(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const auto close = line.rfind(')');
-  return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
-}
-
 // The read position of `pid` in the file `path`, or -1 when it has none open.
 long long ReadPosition(int pid, const std::filesystem::path& path) {
   const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";

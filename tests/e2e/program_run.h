@@ -27,6 +27,10 @@ inline constexpr const char* kPaneModesRestored = "0 0 0 0 1 0 0";
 std::optional<std::string> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
 
+// The state letter of process `pid` in /proc (R, S, T, Z...); '?' when
+// there is no such process.
+char ProcessState(int pid);
+
 // The command that starts a shell in a private mount namespace in which it
 // may mount a tmpfs ("unshare ..."), or empty where this machine allows none
 // (not root and no user namespaces, or no unshare); `why` then says so.

@@ -33,11 +33,8 @@ using namespace std::chrono_literals;
 using Signals = TmuxTest;
 
 bool Alive(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+  const char state = ProcessState(pid);
+  return state != '?' && state != 'Z';
 }
 
 // The form is still there and takes keys: a signature directory typed.
