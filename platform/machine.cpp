@@ -16,16 +16,18 @@ namespace tav {
 namespace {
 
 // Opens the host path of a DOS name, only when it is a regular file (or a
-// link to one); -1 with errno set otherwise. Critical device errors end the
-// current step through the error trap instead of becoming a result.
-int OpenHost(const std::string& path, int flags) {
-  struct stat st;
+// link to one), and fills `st` with what was opened; -1 with errno set
+// otherwise. Critical device errors end the current step through the error
+// trap instead of becoming a result.
+int OpenHost(const std::string& path, int flags, struct stat& st) {
   const int fd = OpenRegularFile(path, flags, st);
   if (fd < 0 && IsCriticalErrno(errno)) ThrowErrno(errno, "open " + path);
   return fd;
 }
 
-int OpenDos(const std::string& name, int flags) { return OpenHost(DosToHostPath(name), flags); }
+int OpenDos(const std::string& name, int flags, struct stat& st) {
+  return OpenHost(DosToHostPath(name), flags, st);
+}
 
 struct Fd {
   int fd;
@@ -52,19 +54,16 @@ void IsColorAdapter(Int16& result) { result = Con().backend().IsColor() ? Int16{
 
 void FileExists(const std::string& name, Int16& result) {
   BeforeBlockingCall();
-  Fd f{OpenDos(name, O_RDONLY)};
+  struct stat st;
+  Fd f{OpenDos(name, O_RDONLY, st)};
   result = f.fd >= 0 ? Int16{-1} : Int16{0};
 }
 
 void GetFileDate(const std::string& name, Int16& month, Int16& day, Int16& year) {
   BeforeBlockingCall();
-  Fd f{OpenDos(name, O_RDONLY)};
-  if (f.fd < 0) {
-    month = -1;
-    return;
-  }
   struct stat st;
-  if (::fstat(f.fd, &st) != 0) {
+  Fd f{OpenDos(name, O_RDONLY, st)};
+  if (f.fd < 0) {
     month = -1;
     return;
   }
@@ -101,7 +100,7 @@ void SetFileDateTime(const std::string& name, Int16& month, const Int16& day, co
     month = -1;
     return;
   }
-  Fd f{OpenHost(path, O_WRONLY)};
+  Fd f{OpenHost(path, O_WRONLY, st)};
   if (f.fd < 0) {
     month = -1;
     return;
