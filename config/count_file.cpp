@@ -1,5 +1,5 @@
-// Counting an open tagline file: which path counts it, and the read() path
-// that takes what no other path can.
+// Counting an open tagline file: which path counts it, the read() path
+// that takes what no other path can, and the buffer that reads go to.
 #include "config/count_file.h"
 
 #include <sys/stat.h>
@@ -7,31 +7,24 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <memory>
 
 #include "platform/blocking.h"
 #include "platform/dosfs.h"
 #include "platform/errors.h"
 
 namespace tav {
-namespace {
 
-constexpr std::size_t kPage = 4096;
+void FreePageBuffer::operator()(std::uint8_t* p) const { std::free(p); }
 
-struct FreeBuffer {
-  void operator()(std::uint8_t* p) const { std::free(p); }
-};
-
-}  // namespace
+PageBuffer PageAlignedBuffer(std::size_t size) {
+  constexpr std::size_t kPage = 4096;
+  return PageBuffer(static_cast<std::uint8_t*>(std::aligned_alloc(kPage, (size + kPage - 1) / kPage * kPage)));
+}
 
 std::uint64_t CountByRead(int fd, std::uint64_t offset, CountState& state, const CountProgress& progress,
                           std::size_t block) {
   if (block == 0) block = 1;
-  // Page-aligned: copying into a buffer that starts 16 bytes into a page
-  // (where a large malloc block starts) runs at a third of the speed on
-  // some processors.
-  const std::size_t size = (block + kPage - 1) / kPage * kPage;
-  std::unique_ptr<std::uint8_t, FreeBuffer> buffer(static_cast<std::uint8_t*>(std::aligned_alloc(kPage, size)));
+  const PageBuffer buffer = PageAlignedBuffer(block);
   if (!buffer) throw DosError(doserr::kOutOfMemory, "count: buffer");
   while (!state.carry.ended) {
     BeforeBlockingCall();  // the running count is on show while the read waits

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "config/count_kernel.h"
 
@@ -19,6 +20,16 @@ using CountProgress = std::function<void(std::uint64_t counted)>;
 
 // The block size that counting reads with, and counts a mapping in.
 inline constexpr std::size_t kCountBlockSize = std::size_t{1} << 20;
+
+// A read buffer of at least `size` bytes, whole pages that start on a page
+// (copying into a buffer 16 bytes into a page, where a large malloc block
+// starts, runs at a third of the speed on some processors); null when
+// memory is short.
+struct FreePageBuffer {
+  void operator()(std::uint8_t* p) const;
+};
+using PageBuffer = std::unique_ptr<std::uint8_t, FreePageBuffer>;
+PageBuffer PageAlignedBuffer(std::size_t size);
 
 // How a file is counted. The sizes are parameters so that tests can put the
 // edges of windows, blocks and ranges anywhere.
