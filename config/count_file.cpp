@@ -21,8 +21,11 @@ PageBuffer PageAlignedBuffer(std::size_t size) {
   return PageBuffer(static_cast<std::uint8_t*>(std::aligned_alloc(kPage, (size + kPage - 1) / kPage * kPage)));
 }
 
-std::uint64_t CountByRead(int fd, std::uint64_t offset, CountState& state, const CountProgress& progress,
-                          std::size_t block) {
+namespace {
+
+// read() in blocks from where the file's own offset stands to the end of the
+// file or of the text.
+void CountByRead(int fd, CountState& state, const CountProgress& progress, std::size_t block) {
   if (block == 0) block = 1;
   const PageBuffer buffer = PageAlignedBuffer(block);
   if (!buffer) throw DosError(doserr::kOutOfMemory, "count: buffer");
@@ -34,12 +37,12 @@ std::uint64_t CountByRead(int fd, std::uint64_t offset, CountState& state, const
       ThrowErrno(errno, "read tagline file");
     }
     if (got == 0) break;
-    offset += static_cast<std::uint64_t>(got);
     state.count += CountTaglinesFast(buffer.get(), static_cast<std::size_t>(got), state.carry);
     if (progress) progress(state.count);
   }
-  return offset;
 }
+
+}  // namespace
 
 std::uint64_t CountTaglinesInFile(int fd, const CountProgress& progress, const CountPlan& plan) {
   using Path = CountPlan::Path;
@@ -60,7 +63,7 @@ std::uint64_t CountTaglinesInFile(int fd, const CountProgress& progress, const C
     // is read from there on.
     if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) ThrowErrno(errno, "seek tagline file");
   }
-  CountByRead(fd, offset, state, progress, plan.block);
+  CountByRead(fd, state, progress, plan.block);
   return state.count;
 }
 

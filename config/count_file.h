@@ -62,13 +62,10 @@ struct CountState {
 // read instead.
 std::uint64_t CountTaglinesInFile(int fd, const CountProgress& progress = {}, const CountPlan& plan = {});
 
-// The paths one by one. Each moves `state` on over what it counted and
-// returns the file offset it got to.
+// The paths that count a part of a file first, then leave the rest to
+// read(). Each moves `state` on over what it counted and returns the file
+// offset it got to.
 //
-// read() in blocks from `offset`, where the file's own offset stands, to the
-// end of the file or of the text.
-std::uint64_t CountByRead(int fd, std::uint64_t offset, CountState& state, const CountProgress& progress,
-                          std::size_t block);
 // The first `size` bytes from a mapping in windows; stops early where a
 // window cannot be mapped or the file turns out shorter (the fault of a
 // truncated mapping is caught).
