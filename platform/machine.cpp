@@ -29,13 +29,6 @@ int OpenDos(const std::string& name, int flags, struct stat& st) {
   return OpenHost(DosToHostPath(name), flags, st);
 }
 
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 Int16 ToInt16(long v) { return static_cast<Int16>(v); }
 
 }  // namespace
@@ -55,14 +48,14 @@ void IsColorAdapter(Int16& result) { result = Con().backend().IsColor() ? Int16{
 void FileExists(const std::string& name, Int16& result) {
   BeforeBlockingCall();
   struct stat st;
-  Fd f{OpenDos(name, O_RDONLY, st)};
+  OwnedFd f{OpenDos(name, O_RDONLY, st)};
   result = f.fd >= 0 ? Int16{-1} : Int16{0};
 }
 
 void GetFileDate(const std::string& name, Int16& month, Int16& day, Int16& year) {
   BeforeBlockingCall();
   struct stat st;
-  Fd f{OpenDos(name, O_RDONLY, st)};
+  OwnedFd f{OpenDos(name, O_RDONLY, st)};
   if (f.fd < 0) {
     month = -1;
     return;
@@ -100,7 +93,7 @@ void SetFileDateTime(const std::string& name, Int16& month, const Int16& day, co
     month = -1;
     return;
   }
-  Fd f{OpenHost(path, O_WRONLY, st)};
+  OwnedFd f{OpenHost(path, O_WRONLY, st)};
   if (f.fd < 0) {
     month = -1;
     return;
