@@ -134,14 +134,6 @@ TEST_F(Signals, WhatTheParentIgnoredStaysIgnored) {
 
 // --- a signal once TAV.CFG is in place
 
-// The tracee of the strace that `pid` is: its first child.
-int ChildOf(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  int child = 0;
-  in >> child;
-  return child;
-}
-
 TEST_F(Signals, ASignalAfterTavCfgIsInPlaceStillShowsTheClosingScreen) {
   if (RunCommand("command -v strace").empty()) GTEST_SKIP() << "strace is not installed";
   for (int signo : {SIGTERM, SIGHUP}) {

@@ -63,23 +63,6 @@ struct ShellFiles : TempDir {
   }
 };
 
-// The child process of `parent` (the program the pane's shell runs), 0 for none.
-int ChildOf(int parent) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state = 0;
-    int ppid = 0;
-    rest >> state >> ppid;
-    if (ppid == parent) return std::atoi(entry.path().filename().c_str());
-  }
-  return 0;
-}
-
 // The frame of the title box is fully drawn (the box grows from its centre).
 bool TitleBoxDrawn(const Capture& cap) {
   return cap.at(2, 18).ch == "┌" && cap.at(2, 61).ch == "┐" && cap.at(7, 18).ch == "└" &&

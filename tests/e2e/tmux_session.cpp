@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -167,6 +169,22 @@ bool HaveCommand(const std::string& name) {
 }
 
 bool HaveTmux() { return HaveCommand("tmux"); }
+
+int ChildOf(int parent) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    int ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent) return std::atoi(entry.path().filename().c_str());
+  }
+  return 0;
+}
 
 Tmux::Tmux(const std::string& name)
     : socket_("tavcfg-e2e-" + std::to_string(getpid()) + "-" + name) {}

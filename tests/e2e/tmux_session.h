@@ -40,6 +40,9 @@ std::string Quote(const std::string& word);
 // Whether the shell finds the program `name`.
 bool HaveCommand(const std::string& name);
 bool HaveTmux();
+// A child process of `parent` (the program a pane's shell or a tracer
+// runs), 0 for none.
+int ChildOf(int parent);
 
 class Tmux {
  public:
