@@ -207,18 +207,14 @@ ConfigReadResult ReadConfigBytes(std::string_view bytes) {
   return result;
 }
 
-}  // namespace tav
-
-namespace tav {
-
 ConfigFileRead ReadConfigFile(const std::string& hostPath) {
   BeforeBlockingCall();
   ConfigFileRead out;
   // Only a regular file is read: a FIFO of that name must not hang the
   // start-up, nor a device be opened.
   struct stat st;
-  const int fd = OpenRegularFile(hostPath, O_RDONLY, st);
-  if (fd < 0) {
+  const OwnedFd file(OpenRegularFile(hostPath, O_RDONLY, st));
+  if (file.fd < 0) {
     out.outcome = errno == ENOENT ? ConfigFileRead::kMissing : ConfigFileRead::kUnreadable;
     out.reason = IsNotRegularFileErrno(errno) ? "not a regular file" : std::strerror(errno);
     return out;
@@ -227,7 +223,7 @@ ConfigFileRead ReadConfigFile(const std::string& hostPath) {
   out.outcome = ConfigFileRead::kUnreadable;
   char buffer[4096];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       out.reason = std::strerror(errno);
@@ -243,7 +239,6 @@ ConfigFileRead ReadConfigFile(const std::string& hostPath) {
       break;
     }
   }
-  ::close(fd);
   if (out.outcome == ConfigFileRead::kRead) {
     out.read = ReadConfigBytes(bytes);
     if (!out.read.ok()) out.outcome = ConfigFileRead::kRefused;

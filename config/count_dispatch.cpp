@@ -6,33 +6,21 @@
 namespace tav {
 namespace {
 
-struct Choice {
-  CountKernel kernel;
-  const char* name;
-};
-
-Choice Choose() {
-#if defined(__x86_64__)
-  if (HasAvx2()) return {CountTaglinesAvx2, "avx2"};
-  return {CountTaglinesSse2, "sse2"};
-#else
-  return {CountTaglinesWords, "words"};
-#endif
-}
-
-const Choice& Chosen() {
-  static const Choice choice = Choose();
-  return choice;
+// The last kernel listed is the fastest.
+const NamedCountKernel& Chosen() {
+  static const NamedCountKernel chosen = AvailableCountKernels().back();
+  return chosen;
 }
 
 }  // namespace
 
 std::uint64_t CountTaglinesFast(const std::uint8_t* data, std::size_t size, LineCarry& carry) {
-  return Chosen().kernel(data, size, carry);
+  return Chosen().count(data, size, carry);
 }
 
 std::string FastCountKernelName() { return Chosen().name; }
 
+// Slowest first.
 std::vector<NamedCountKernel> AvailableCountKernels() {
   std::vector<NamedCountKernel> kernels{{"words", CountTaglinesWords}};
 #if defined(__x86_64__)

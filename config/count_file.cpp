@@ -1,5 +1,5 @@
-// Counting an open tagline file: which path counts it, and the read() path
-// that takes what no other path can.
+// Counting an open tagline file: which path counts it, the read() path
+// that takes what no other path can, and the buffer that reads go to.
 #include "config/count_file.h"
 
 #include <sys/stat.h>
@@ -7,31 +7,27 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <memory>
 
 #include "platform/blocking.h"
 #include "platform/dosfs.h"
 #include "platform/errors.h"
 
 namespace tav {
+
+void FreePageBuffer::operator()(std::uint8_t* p) const { std::free(p); }
+
+PageBuffer PageAlignedBuffer(std::size_t size) {
+  constexpr std::size_t kPage = 4096;
+  return PageBuffer(static_cast<std::uint8_t*>(std::aligned_alloc(kPage, (size + kPage - 1) / kPage * kPage)));
+}
+
 namespace {
 
-constexpr std::size_t kPage = 4096;
-
-struct FreeBuffer {
-  void operator()(std::uint8_t* p) const { std::free(p); }
-};
-
-}  // namespace
-
-std::uint64_t CountByRead(int fd, std::uint64_t offset, CountState& state, const CountProgress& progress,
-                          std::size_t block) {
+// read() in blocks from where the file's own offset stands to the end of the
+// file or of the text.
+void CountByRead(int fd, CountState& state, const CountProgress& progress, std::size_t block) {
   if (block == 0) block = 1;
-  // Page-aligned: copying into a buffer that starts 16 bytes into a page
-  // (where a large malloc block starts) runs at a third of the speed on
-  // some processors.
-  const std::size_t size = (block + kPage - 1) / kPage * kPage;
-  std::unique_ptr<std::uint8_t, FreeBuffer> buffer(static_cast<std::uint8_t*>(std::aligned_alloc(kPage, size)));
+  const PageBuffer buffer = PageAlignedBuffer(block);
   if (!buffer) throw DosError(doserr::kOutOfMemory, "count: buffer");
   while (!state.carry.ended) {
     BeforeBlockingCall();  // the running count is on show while the read waits
@@ -41,12 +37,12 @@ std::uint64_t CountByRead(int fd, std::uint64_t offset, CountState& state, const
       ThrowErrno(errno, "read tagline file");
     }
     if (got == 0) break;
-    offset += static_cast<std::uint64_t>(got);
     state.count += CountTaglinesFast(buffer.get(), static_cast<std::size_t>(got), state.carry);
     if (progress) progress(state.count);
   }
-  return offset;
 }
+
+}  // namespace
 
 std::uint64_t CountTaglinesInFile(int fd, const CountProgress& progress, const CountPlan& plan) {
   using Path = CountPlan::Path;
@@ -67,7 +63,7 @@ std::uint64_t CountTaglinesInFile(int fd, const CountProgress& progress, const C
     // is read from there on.
     if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) ThrowErrno(errno, "seek tagline file");
   }
-  CountByRead(fd, offset, state, progress, plan.block);
+  CountByRead(fd, state, progress, plan.block);
   return state.count;
 }
 

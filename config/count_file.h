@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "config/count_kernel.h"
 
@@ -19,6 +20,16 @@ using CountProgress = std::function<void(std::uint64_t counted)>;
 
 // The block size that counting reads with, and counts a mapping in.
 inline constexpr std::size_t kCountBlockSize = std::size_t{1} << 20;
+
+// A read buffer of at least `size` bytes, whole pages that start on a page
+// (copying into a buffer 16 bytes into a page, where a large malloc block
+// starts, runs at a third of the speed on some processors); null when
+// memory is short.
+struct FreePageBuffer {
+  void operator()(std::uint8_t* p) const;
+};
+using PageBuffer = std::unique_ptr<std::uint8_t, FreePageBuffer>;
+PageBuffer PageAlignedBuffer(std::size_t size);
 
 // How a file is counted. The sizes are parameters so that tests can put the
 // edges of windows, blocks and ranges anywhere.
@@ -51,13 +62,10 @@ struct CountState {
 // read instead.
 std::uint64_t CountTaglinesInFile(int fd, const CountProgress& progress = {}, const CountPlan& plan = {});
 
-// The paths one by one. Each moves `state` on over what it counted and
-// returns the file offset it got to.
+// The paths that count a part of a file first, then leave the rest to
+// read(). Each moves `state` on over what it counted and returns the file
+// offset it got to.
 //
-// read() in blocks from `offset`, where the file's own offset stands, to the
-// end of the file or of the text.
-std::uint64_t CountByRead(int fd, std::uint64_t offset, CountState& state, const CountProgress& progress,
-                          std::size_t block);
 // The first `size` bytes from a mapping in windows; stops early where a
 // window cannot be mapped or the file turns out shorter (the fault of a
 // truncated mapping is caught).

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,10 +42,10 @@ std::uint64_t CountTaglinesFast(const std::uint8_t* data, std::size_t size, Line
 std::string FastCountKernelName();
 
 // Every kernel this machine can run, by name: the word kernel and the vector
-// kernel of each instruction set the processor has.
+// kernel of each instruction set the processor has, the fastest last.
 struct NamedCountKernel {
   std::string name;
-  std::function<std::uint64_t(const std::uint8_t*, std::size_t, LineCarry&)> count;
+  CountKernel count;
 };
 std::vector<NamedCountKernel> AvailableCountKernels();
 

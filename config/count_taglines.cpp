@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -14,28 +13,13 @@
 #include "platform/regular_file.h"
 
 namespace tav {
-namespace {
-
-struct FileHandle {
-  int fd = -1;
-  FileHandle() = default;
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-}  // namespace
-
 std::uint64_t CountTaglines(const std::string& dosName, const CountProgress& progress) {
   BeforeBlockingCall();  // the caller's message is on show while the file opens
   const std::string path = DosToHostPath(dosName);
-  FileHandle file;
   // Only a regular file is counted: a name that has become a FIFO or a
   // device since the form looked is refused without waiting on it.
   struct stat st;
-  file.fd = OpenRegularFile(path, O_RDONLY, st);
+  const OwnedFd file(OpenRegularFile(path, O_RDONLY, st));
   if (file.fd < 0) ThrowErrno(errno, "open tagline file " + path);
   (void)::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return CountTaglinesInFile(file.fd, progress);

@@ -16,8 +16,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -30,7 +28,6 @@
 namespace tav {
 namespace {
 
-constexpr std::size_t kPage = 4096;
 // How often the calling thread passes a dispatch point while it waits.
 constexpr auto kProgressEvery = std::chrono::milliseconds(10);
 
@@ -117,8 +114,7 @@ class Workers {
   }
 
   void Work() {
-    std::unique_ptr<std::uint8_t, decltype(&std::free)> buf(
-        static_cast<std::uint8_t*>(std::aligned_alloc(kPage, (block_ + kPage - 1) / kPage * kPage)), &std::free);
+    const PageBuffer buf = PageAlignedBuffer(block_);
     for (;;) {
       const std::size_t i = next_.fetch_add(1);
       if (i >= ranges_.size() || stop_) return;

@@ -20,24 +20,11 @@
 namespace tav {
 namespace {
 
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { Close(); }
-  void Close() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
-
 // The new file in the target's directory: unnamed until it is linked, or a
 // named temporary file. Whatever is left of it goes when it goes.
 struct NewFile {
   int dirFd = -1;
-  Fd file;
+  OwnedFd file;
   std::string name;  // its temporary name in the directory, once it has one
   NewFile() = default;
   NewFile(const NewFile&) = delete;
@@ -149,7 +136,7 @@ void LinkNewFile(NewFile& nf, const std::string& dir, const std::string& name) {
 // What is there to replace: the regular file that an ordinary open for
 // writing reaches, and where it lives.
 struct OldFile {
-  Fd file;
+  OwnedFd file;
   struct stat st {};
   std::string path;  // the file's own path: a link's target
 };
@@ -189,7 +176,7 @@ bool OpenOldFile(const std::string& path, OldFile& old) {
 bool ReplaceByRename(const OldFile* old, const std::string& path, std::string_view bytes, bool unnamed) {
   const std::string dir = DirectoryOf(path);
   const std::string name = NameOf(path);
-  Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  OwnedFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.fd < 0) ThrowErrno(errno, "open directory " + dir);
   NewFile nf;
   nf.dirFd = dirFd.fd;

@@ -138,12 +138,11 @@ class Checker {
         const std::string who = path == Path::kRead ? "read()" : path == Path::kMapped ? "mapping" : "threads";
         // The points a progress call may stand for, in order.
         std::vector<std::size_t> points;
-        for (std::size_t w = 0; w < size_; w += window)
-          for (std::size_t b = w; b < std::min(size_, w + window); b += block_)
-            points.push_back(path == Path::kMapped ? std::min({size_, w + window, b + block_})
-                                                   : std::min(size_, b + block_));
-        if (path != Path::kMapped) {
-          points.clear();
+        if (path == Path::kMapped) {
+          for (std::size_t w = 0; w < size_; w += window)
+            for (std::size_t b = w; b < std::min(size_, w + window); b += block_)
+              points.push_back(std::min({size_, w + window, b + block_}));
+        } else {
           for (std::size_t b = 0; b < size_; b += block_) points.push_back(std::min(size_, b + block_));
         }
         std::size_t next = 0, calls = 0;

@@ -48,4 +48,9 @@ int OpenRegularFile(const std::string& path, int flags, struct stat& st) {
 
 bool IsNotRegularFileErrno(int err) { return err == EISDIR || err == EINVAL; }
 
+void OwnedFd::Close() {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
 }  // namespace tav

@@ -24,4 +24,15 @@ int OpenRegularFile(const std::string& path, int flags, struct stat& st);
 // nor a regular file.
 bool IsNotRegularFileErrno(int err);
 
+// An open descriptor (or -1) that is closed when it goes.
+struct OwnedFd {
+  int fd = -1;
+  OwnedFd() = default;
+  explicit OwnedFd(int f) : fd(f) {}
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  ~OwnedFd() { Close(); }
+  void Close();
+};
+
 }  // namespace tav
