@@ -20,6 +20,7 @@
 #include "app/loaded_form.h"
 #include "app/terminal_main.h"
 #include "config/config_read.h"
+#include "form/form_state.h"
 #include "platform/dosfs.h"
 
 namespace tav {
@@ -256,9 +257,9 @@ int RunCommandLine(int argc, char* const* argv, const char* name) {
   std::setlocale(LC_CTYPE, "");
   std::string problem;
   if (!SetUpPlaces(cl, problem)) return Fail(name, problem);
-  if (cl.dump) return Dump(name, cl.dumpFile.empty() ? DosToHostPath("TAV.CFG") : cl.dumpFile);
+  if (cl.dump) return Dump(name, cl.dumpFile.empty() ? DosToHostPath(kConfigFileName) : cl.dumpFile);
   if (cl.load) {
-    const std::string path = DosToHostPath("TAV.CFG");
+    const std::string path = DosToHostPath(kConfigFileName);
     const ConfigFileRead r = ReadConfigFile(path);
     if (r.outcome == ConfigFileRead::kMissing) {
       StartFromConfig(std::nullopt);

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "config/config_codes.h"
 #include "config/config_file.h"
 #include "form/form_rows.h"
 #include "platform/cp437.h"
@@ -24,15 +25,15 @@ std::string OptionName(int row, int choice) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-// The lines of the file without their CR LF.
+// The lines of the file without their line ends.
 std::vector<std::string> Lines(const std::string& content) {
   std::vector<std::string> lines;
   std::size_t pos = 0;
   while (pos < content.size()) {
-    const std::size_t end = content.find("\r\n", pos);
+    const std::size_t end = content.find(cfgcode::kLineEnd, pos);
     lines.push_back(content.substr(pos, end - pos));
     if (end == std::string::npos) break;
-    pos = end + 2;
+    pos = end + cfgcode::kLineEnd.size();
   }
   return lines;
 }

@@ -34,7 +34,7 @@ void StampConfigFile() {
   const Int16 minute = static_cast<Int16>(local.tm_min);
   const Int16 second = 0;
   try {
-    SetFileDateTime("TAV.CFG", month, f.configDay, f.configYear, hour, minute, second);
+    SetFileDateTime(kConfigFileName, month, f.configDay, f.configYear, hour, minute, second);
   } catch (const DosError&) {
   }
 }

@@ -67,7 +67,7 @@ void StartUp() {
   for (const Binding& b : kBindings) con.BindTrap(b.key, b.routine);
 
   // Only the date is read; the save gives the rewritten file that date.
-  std::string configName = "TAV.CFG";
+  std::string configName = kConfigFileName;
   configName.push_back('\0');
   GetFileDate(configName, f.configMonth, f.configDay, f.configYear);
 

@@ -81,8 +81,7 @@ struct SaveRun {
 // Alt-X, which counts the file and saves.
 SaveRun SaveThroughForm(const std::string& tavcfg, const std::string& dir) {
   bench::PtySession s({tavcfg}, 25, 80, dir);
-  if (s.ReadUntilQuiet(kQuietMs).find("Offline reader:") == std::string::npos)
-    throw std::runtime_error("tavcfg showed no form");
+  bench::RequireForm(s.ReadUntilQuiet(kQuietMs), tavcfg);
   for (int i = 0; i < 4; ++i) Keys(s, "\x1b[B");
   Keys(s, "\r");
   Keys(s, ".");
@@ -92,7 +91,7 @@ SaveRun SaveThroughForm(const std::string& tavcfg, const std::string& dir) {
   std::string out;
   const bench::ExitReport end = s.WaitExit(120000, &out);
   SaveRun run;
-  run.saveMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  run.saveMs = bench::Ms(Clock::now() - t0);
   if (!end.exited) throw std::runtime_error("tavcfg did not end after Alt-X");
   if (!WIFEXITED(end.status) || WEXITSTATUS(end.status) != 0 ||
       out.find("Your configuration has been saved.") == std::string::npos) {

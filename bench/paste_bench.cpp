@@ -23,19 +23,20 @@
 
 #include "bench/median.h"
 #include "bench/pty_session.h"
+#include "form/form_text.h"
 
 namespace {
 
 using bench::Median;
 using bench::Clock;
+using bench::Ms;
 using bench::PtySession;
+using bench::RequireForm;
 
 constexpr int kRows = 25, kCols = 80;
 constexpr int kQuietMs = 200;
 constexpr double kTargetMs = 2000;
 constexpr std::size_t kWindow = 57;  // row 18 shows columns 23 to 79
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // Text that a directory entry takes whole and that means nothing on the
 // form: letters and digits in no repeating order, with a backslash now and
@@ -57,12 +58,6 @@ std::string PasteText(std::size_t bytes, bool backslashes) {
   return s;
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 // A scratch directory for the program's current directory.
 struct Scratch {
   Scratch() {
@@ -77,16 +72,11 @@ struct Scratch {
   std::string path;
 };
 
-void RequireForm(const std::string& out) {
-  if (out.find("Offline reader:") == std::string::npos)
-    throw std::runtime_error("no form on the terminal");
-}
-
 // The paste on the form and ESC: milliseconds to the program's end.
 double PasteOnTheForm(const std::string& program, std::size_t bytes) {
   Scratch dir;
   PtySession s({program}, kRows, kCols, dir.path);
-  RequireForm(s.ReadUntilQuiet(kQuietMs));
+  RequireForm(s.ReadUntilQuiet(kQuietMs), program);
   const std::string paste = PasteText(bytes, false) + "\x1b";
   const auto t0 = Clock::now();
   std::thread sender([&] { s.Send(paste); });
@@ -106,11 +96,11 @@ double PasteOnTheForm(const std::string& program, std::size_t bytes) {
 double PasteIntoTheSignatureDirectory(const std::string& program, std::size_t bytes) {
   Scratch dir;
   PtySession s({program}, kRows, kCols, dir.path);
-  RequireForm(s.ReadUntilQuiet(kQuietMs));
+  RequireForm(s.ReadUntilQuiet(kQuietMs), program);
   s.Send("\x1b[F\x1b[A\r");  // End, Up: the Signature directory row; Enter opens it
   s.ReadUntilQuiet(kQuietMs);
   const std::string text = PasteText(bytes, true);
-  const std::string first = Upper(text.substr(0, kWindow));
+  const std::string first = tav::UpperCased(text.substr(0, kWindow));
   const std::string paste = text + "\r";
   const auto t0 = Clock::now();
   std::thread sender([&] { s.Send(paste); });

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +77,22 @@ struct Spawn {
 };
 
 }  // namespace
+
+void RequireForm(const std::string& out, const std::string& what) {
+  if (out.find("Offline reader:") != std::string::npos) return;
+  std::string shown;
+  for (unsigned char c : out.substr(0, 600)) {
+    if (c >= 0x20 && c < 0x7f) {
+      shown += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      shown += hex;
+    }
+  }
+  throw std::runtime_error(what + ": no form on the terminal; it sent " + std::to_string(out.size()) +
+                           " bytes: " + shown);
+}
 
 CpuSample SampleCpu(pid_t pid) {
   CpuSample s;

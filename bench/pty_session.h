@@ -17,6 +17,13 @@ namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
+// A duration in milliseconds, as the benchmarks report them.
+inline double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Throws std::runtime_error unless `out`, what a program wrote, holds the
+// form's labels; the message names `what` and shows the start of `out`.
+void RequireForm(const std::string& out, const std::string& what);
+
 struct ExitReport {
   bool exited = false;  // false: still running when the wait gave up
   int status = 0;       // as waitpid gives it

@@ -8,25 +8,21 @@
 //   tav_rounds ROUNDS BYTES -- LABEL[|GOALS] CMD ARGS... -- LABEL CMD ARGS...
 //
 // GOALS: "x>=R" (the ratio to the first command at least R) and/or "kb<N"
-// (peak resident memory under N KiB), joined by ",". Standard output of the
-// commands goes to /dev/null. Exit status 1 when a command fails.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
+// (peak resident memory under N KiB), joined by ",". The commands read from
+// and write to /dev/null. Exit status 1 when a command fails.
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench/median.h"
-
-extern char** environ;
+#include "bench/pty_session.h"
 
 namespace {
 
@@ -53,23 +49,17 @@ void ParseGoals(Command& c, const std::string& goals) {
 
 // Runs one command; its wall time in seconds, or a negative number when it failed.
 double Run(Command& c) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (auto& a : c.argv) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
   const auto t0 = std::chrono::steady_clock::now();
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return -1;
+  bench::ExitReport end;
+  try {
+    end = bench::RunQuietly(c.argv);
+  } catch (const std::runtime_error&) {
+    return -1;
+  }
   const auto t1 = std::chrono::steady_clock::now();
-  c.peakKb = std::max(c.peakKb, usage.ru_maxrss);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  if (!end.exited) return -1;
+  c.peakKb = std::max(c.peakKb, end.usage.ru_maxrss);
+  if (!WIFEXITED(end.status) || WEXITSTATUS(end.status) != 0) return -1;
   return std::chrono::duration<double>(t1 - t0).count();
 }
 

@@ -24,7 +24,9 @@ namespace {
 
 using bench::Clock;
 using bench::Median;
+using bench::Ms;
 using bench::PtySession;
+using bench::RequireForm;
 
 constexpr int kRows = 25, kCols = 80;
 // A screen is settled when the program has written nothing for this long.
@@ -40,25 +42,6 @@ constexpr double kIdleCpuTarget = 1.0;  // percent of one core
 constexpr int kReaderOptions = 6;
 const std::string kRight = "\x1b[C";
 const std::string kEsc = "\x1b";
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// The form is on the terminal: its labels have been sent.
-void RequireForm(const std::string& out, const char* what) {
-  if (out.find("Offline reader:") != std::string::npos) return;
-  std::string shown;
-  for (unsigned char c : out.substr(0, 600)) {
-    if (c >= 0x20 && c < 0x7f) {
-      shown += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      shown += hex;
-    }
-  }
-  throw std::runtime_error(std::string(what) + ": no form on the terminal; it sent " +
-                           std::to_string(out.size()) + " bytes: " + shown);
-}
 
 // Ends the program with Esc (quit without saving) and reports how it ended.
 bench::ExitReport Quit(PtySession& s) {

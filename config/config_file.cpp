@@ -59,7 +59,7 @@ std::string ConfigFileContent(const FormState& f) {
 
 void WriteConfigFile() {
   BeforeBlockingCall();  // "Saving configuration..." is on show while the file is written
-  ReplaceFile(DosToHostPath("TAV.CFG"), ConfigFileContent(Form()));
+  ReplaceFile(DosToHostPath(kConfigFileName), ConfigFileContent(Form()));
 }
 
 }  // namespace tav

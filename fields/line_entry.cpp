@@ -37,10 +37,6 @@ class TrapsOff {
   TrapsOff& operator=(const TrapsOff&) = delete;
 };
 
-// The refused characters, in the two groups that Tab stands between.
-constexpr std::string_view kAlwaysRefused = kTypedTextRefused.substr(0, 7);
-constexpr std::string_view kRefusedAfterTab = kTypedTextRefused.substr(7);
-
 constexpr unsigned char kBackspace = 8;
 constexpr unsigned char kTab = 9;
 constexpr unsigned char kEnter = 13;
@@ -61,15 +57,10 @@ void ShowWindow(const std::string& value, const LineEntrySettings& s) {
 enum class Action { kEnd, kRefuse, kRemove, kAppend };
 
 Action Classify(unsigned char ch, const std::string& value, const LineEntrySettings& s) {
-  if (ch == kEsc) return Action::kEnd;
+  if (ch == kEsc || ch == kTab || ch == kEnter) return Action::kEnd;
   if ((s.spaceEnds && ch == ' ') || (s.extendedKeyEnds && ch == 0)) return Action::kEnd;
-  if (ch == 0) return Action::kRefuse;
-  if (kAlwaysRefused.find(static_cast<char>(ch)) != std::string_view::npos) return Action::kRefuse;
-  if (ch == kTab) return Action::kEnd;
-  if (kRefusedAfterTab.find(static_cast<char>(ch)) != std::string_view::npos) return Action::kRefuse;
-  if (s.backslashRefused && ch == '\\') return Action::kRefuse;
   if (ch == kBackspace) return value.empty() ? Action::kRefuse : Action::kRemove;
-  if (ch == kEnter) return Action::kEnd;
+  if (!TypedTextTakes(ch, s.backslashRefused)) return Action::kRefuse;
   if (s.maxLength > 0 && value.size() >= static_cast<std::size_t>(s.maxLength)) return Action::kRefuse;
   return Action::kAppend;
 }

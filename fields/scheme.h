@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "form/choices.h"
 #include "form/form_state.h"
 #include "platform/console.h"
 #include "platform/machine.h"
@@ -36,11 +37,10 @@ inline void HidePointer() {
 inline int Wrapped(int value, int count) { return ((value - 1) % count + count) % count + 1; }
 
 // Whether the tagline file `name` (a file name) exists in the signature
-// directory. The two are joined with one backslash, so an empty directory
-// names the root of the current drive.
+// directory.
 inline bool InSignatureDir(const std::string& name) {
   Int16 found = 0;
-  FileExists(Form().signatureDir + "\\" + name + std::string(1, '\0'), found);
+  FileExists(tav::InSignatureDir(Form(), name) + std::string(1, '\0'), found);
   return found != 0;
 }
 

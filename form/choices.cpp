@@ -28,6 +28,8 @@ std::string ChosenTaglineFileName(const FormState& f) {
   }
 }
 
-std::string TaglineFilePath(const FormState& f) { return f.signatureDir + "\\" + ChosenTaglineFileName(f); }
+std::string InSignatureDir(const FormState& f, const std::string& name) { return f.signatureDir + "\\" + name; }
+
+std::string TaglineFilePath(const FormState& f) { return InSignatureDir(f, ChosenTaglineFileName(f)); }
 
 }  // namespace tav

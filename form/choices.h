@@ -42,9 +42,12 @@ inline constexpr const char* kDefaultName = "TAGLINES.TAV";
 // Other name or the reader's own file; empty for a choice out of range.
 std::string ChosenTaglineFileName(const FormState& f);
 
-// The tagline file that the form looks for and the save counts: the
-// signature directory as typed, "\", then the chosen name. An empty
-// directory names the root of the current drive.
+// The file `name` in the signature directory: the directory as typed, "\",
+// then the name. An empty directory names the root of the current drive.
+std::string InSignatureDir(const FormState& f, const std::string& name);
+
+// The tagline file that the form looks for and the save counts: the chosen
+// name in the signature directory.
 std::string TaglineFilePath(const FormState& f);
 
 }  // namespace tav

@@ -149,17 +149,12 @@ TEST(CountFile, ProgressComesOnTheCallingThreadAndEndsOnTheTotal) {
   }
 }
 
-int Threads() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
 
 // A trap may end the program at a dispatch point: the workers stop and are
 // joined before the count's caller sees the end.
 TEST(CountFile, AnEndThrownByTheProgressStopsTheWorkers) {
   MemFile file(std::string(1 << 20, '\r'));
-  const int before = Threads();
+  const int before = test::Threads();
   CountPlan plan = PlanFor(Path::kThreaded, kSizes[0]);
   int calls = 0;
   EXPECT_THROW(CountTaglinesInFile(
@@ -170,7 +165,7 @@ TEST(CountFile, AnEndThrownByTheProgressStopsTheWorkers) {
                    plan),
                ProgramEnd);
   EXPECT_EQ(calls, 2);
-  EXPECT_EQ(Threads(), before);
+  EXPECT_EQ(test::ThreadsSettledAt(before), before);
 }
 
 // Not a regular file: read() as the bytes come.

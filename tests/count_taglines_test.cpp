@@ -26,11 +26,6 @@ std::string DosDir(const std::filesystem::path& dir) {
   return s;
 }
 
-int Threads() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
 
 int OpenFds() {
   int n = 0;
@@ -152,7 +147,7 @@ TEST(CountTaglines, TheFileIsClosedWhenTheProgramEndsDuringTheCount) {
     pc.backend.When([](const Console& c) { return c.screen().at(8, 48).ch != ' '; },
                     {PcKey::Extended(scan::kUp)});
     const int fdsBefore = OpenFds();
-    const int threadsBefore = Threads();
+    const int threadsBefore = test::Threads();
     int status = 0;
     try {
       CountTaglinesOnStatusRow();
@@ -162,7 +157,7 @@ TEST(CountTaglines, TheFileIsClosedWhenTheProgramEndsDuringTheCount) {
     EXPECT_EQ(status, 130);
     EXPECT_LT(Form().taglineCount, file.bytes);
     EXPECT_EQ(OpenFds(), fdsBefore);
-    EXPECT_EQ(Threads(), threadsBefore);
+    EXPECT_EQ(test::ThreadsSettledAt(threadsBefore), threadsBefore);
   }
 }
 
