@@ -236,8 +236,9 @@ std::string UsageText(const char* name) {
          "Example, for a DOS emulator whose C: is ~/dos, with the add-on in C:\\TAV:\n"
          "  " + n + " -d C=~/dos -C ~/dos/tav --load\n"
          "\n"
-         "Exit status: 0 when the form or --dump ends normally; 1 when a file or\n"
-         "directory cannot be used (or there is no terminal); 2 for a bad option.\n";
+         "Exit status: 0 saved, left with ESC, or --dump done; 1 a failure (a save\n"
+         "that ends on \"Configuration not saved\", a file or directory that cannot\n"
+         "be used, no terminal); 2 a bad option; 128+N ended by signal N.\n";
 }
 
 int RunCommandLine(int argc, char* const* argv, const char* name) {

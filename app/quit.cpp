@@ -45,13 +45,15 @@ void QuitWithoutSaving() {
   con.SetColor(7);
   con.Print("saved - ", false);
 
+  // The user's own choice to leave is no failure; a run-time failure is, and
+  // a script that runs the program must be able to tell it from a save.
   if (con.errorNumber() > 0) {
     PrintErrorReason();
     con.Print("", true);
-  } else {
-    con.Print("aborted by user.", true);
-    con.Print("", true);
+    EndProgram(kFailedStatus);
   }
+  con.Print("aborted by user.", true);
+  con.Print("", true);
   EndProgram(0);
 }
 

@@ -5,8 +5,11 @@ namespace tav {
 
 // Replaces the form by the report that the configuration was not saved and
 // why (the console's error number; 0 means the user left), then ends the
-// program with status 0.
+// program: status 0 when the user left, kFailedStatus after a failure.
 [[noreturn]] void QuitWithoutSaving();
+
+// The exit status of a run that ended on a failure.
+inline constexpr int kFailedStatus = 1;
 
 // Prints the reason text of the console's error number with a line end, or
 // nothing for a number without a text.

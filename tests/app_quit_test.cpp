@@ -1,6 +1,6 @@
 // The ways out without saving: ESC, the ESC half of the footer, and every
 // run-time failure through the error trap, each ending on the not-saved
-// screen with exit status 0.
+// screen: exit status 0 when the user leaves, 1 after a failure.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -36,17 +36,18 @@ struct WayOut {
   std::function<void(HeadlessBackend&)> script;
   std::string reason;  // what follows "saved - " on row 5
   int cursorRow;       // where the cursor is left, column 1
+  int status;          // the exit status
 };
 void PrintTo(const WayOut& w, std::ostream* os) { *os << w.name; }
 
 class AppNotSavedScreen : public ::testing::TestWithParam<WayOut> {};
 
-TEST_P(AppNotSavedScreen, ReportsWhyAndEndsWithStatusZero) {
+TEST_P(AppNotSavedScreen, ReportsWhyAndEndsWithItsStatus) {
   const WayOut& w = GetParam();
   ScratchDir dir;
   HeadlessPc pc(true, 2);
   w.script(pc.backend);
-  ASSERT_EQ(RunApp(), 0);
+  ASSERT_EQ(RunApp(), w.status);
 
   EXPECT_EQ(pc.Row(1), "TavCfg 3.0");
   EXPECT_EQ(pc.Row(2), kNoticeLine1);
@@ -85,33 +86,33 @@ HeadlessBackend::Condition FailOnce(int number, std::function<bool(const Console
 INSTANTIATE_TEST_SUITE_P(
     WaysOut, AppNotSavedScreen,
     ::testing::Values(
-        WayOut{"Esc", [](HeadlessBackend& b) { b.Char('\x1b'); }, "aborted by user.", 7},
+        WayOut{"Esc", [](HeadlessBackend& b) { b.Char('\x1b'); }, "aborted by user.", 7, 0},
         WayOut{"EscAfterWork",
                [](HeadlessBackend& b) { b.Ext(scan::kDown).Char('\r').Char('\x1b'); },
-               "aborted by user.", 7},
-        WayOut{"FooterColumn32", [](HeadlessBackend& b) { b.Click(25, 32); }, "aborted by user.", 7},
-        WayOut{"FooterColumn59", [](HeadlessBackend& b) { b.Click(25, 59); }, "aborted by user.", 7},
+               "aborted by user.", 7, 0},
+        WayOut{"FooterColumn32", [](HeadlessBackend& b) { b.Click(25, 32); }, "aborted by user.", 7, 0},
+        WayOut{"FooterColumn59", [](HeadlessBackend& b) { b.Click(25, 59); }, "aborted by user.", 7, 0},
         WayOut{"DiskFullInTheLoop",
                [](HeadlessBackend& b) {
                  b.When(FailOnce(61, InMainLoop), {});
                },
-               "disk full.", 7},
+               "disk full.", 7, 1},
         WayOut{"UnknownNumberInTheLoop",
                [](HeadlessBackend& b) {
                  b.When(FailOnce(2, InMainLoop), {});
                },
-               "", 6},
+               "", 6, 1},
         // A failure inside a trap routine, while it repaints the labels.
         WayOut{"MediaErrorInAFocusKey",
                [](HeadlessBackend& b) {
                  b.Ext(scan::kDown).When(
                      FailOnce(72, [](const Console&) { return Form().focusRow == 12; }), {});
                },
-               "disk media error.", 7},
+               "disk media error.", 7, 1},
         // Before the form is drawn: the trap is armed first of all.
         WayOut{"WriteProtectedAtStartUp",
                [](HeadlessBackend& b) { b.When(FailOnce(70, [](const Console&) { return true; }), {}); },
-               "disk is write protected.", 7},
+               "disk is write protected.", 7, 1},
         WayOut{"OutOfMemory",
                [](HeadlessBackend& b) {
                  b.When(
@@ -124,14 +125,14 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      {});
                },
-               "out of memory.", 7},
+               "out of memory.", 7, 1},
         // A failure that carries no number is still a failure, not the
         // user's choice to leave.
         WayOut{"FailureWithoutNumber",
                [](HeadlessBackend& b) {
                  b.When(FailOnce(0, InMainLoop), {});
                },
-               "", 6}),
+               "", 6, 1}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // Every number of the reason table, and its neighbours that have no text.
@@ -155,7 +156,7 @@ TEST(AppQuit, ReasonTable) {
     ScratchDir dir;
     HeadlessPc pc(true, 0);
     pc.backend.When(FailOnce(number, InMainLoop), {});
-    ASSERT_EQ(RunApp(), 0);
+    ASSERT_EQ(RunApp(), 1) << "error " << number;
     EXPECT_EQ(pc.Text(5), Row5(text)) << "error " << number;
     EXPECT_EQ(pc.console.cursorRow(), text.empty() ? 6 : 7) << "error " << number;
     EXPECT_EQ(pc.console.mouse().calls(), 1) << "without a mouse only the reset is called";
@@ -202,7 +203,7 @@ TEST(AppQuit, NoTrapRunsOnTheReport) {
       }
       pc.backend.When([](const Console& c) { return c.screen().RowText(1).starts_with("TavCfg 3.0"); },
                       {key});
-      ASSERT_EQ(RunApp(), 0);
+      ASSERT_EQ(RunApp(), failure ? 1 : 0);
       EXPECT_EQ(pc.Text(5), Row5(failure ? "disk full." : "aborted by user."));
       for (int row = 6; row <= 25; ++row) EXPECT_EQ(pc.Row(row), "") << "row " << row;
       EXPECT_EQ(pc.console.cursorRow(), 7);

@@ -38,13 +38,14 @@ struct WayOut {
   bool save;  // Alt-X after typing a signature directory; otherwise ESC
   std::string row5;
   int cursorRow;
+  int status;  // the exit status: 1 after a failure
 };
 
 const WayOut kWaysOut[] = {
-    {"escape", "", false, "Configuration not saved - aborted by user.", 7},
-    {"saved", "", true, "Your configuration has been saved.", 7},
-    {"failure_with_reason", "readonly", true, "Configuration not saved - disk is write protected.", 7},
-    {"failure_without_reason", "directory", true, "Configuration not saved - ", 6},
+    {"escape", "", false, "Configuration not saved - aborted by user.", 7, 0},
+    {"saved", "", true, "Your configuration has been saved.", 7, 0},
+    {"failure_with_reason", "readonly", true, "Configuration not saved - disk is write protected.", 7, 1},
+    {"failure_without_reason", "directory", true, "Configuration not saved - ", 6, 1},
 };
 
 class ExitScreens : public TmuxTest,
@@ -83,7 +84,7 @@ TEST_P(ExitScreens, OnACleanScreenWithTheCursorLeftForThePrompt) {
     run.tmux().Keys("Escape");
     ASSERT_TRUE(run.WaitForEnd()) << run.tmux().Text();
   }
-  EXPECT_EQ(run.Status(), 0);
+  EXPECT_EQ(run.Status(), way.status);
 
   const std::string row5 = Lines(way.row5).at(0);  // as the pane reads: trailing blanks dropped
   const std::vector<std::string> want = {"TavCfg 3.0", "Copyright (C) The TavCfg project authors",

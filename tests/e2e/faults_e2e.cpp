@@ -109,7 +109,7 @@ TEST_P(DiskFaults, PreviousConfigurationStaysAndTheReasonShows) {
   EnterSignatureDir(t, dir);
   ASSERT_TRUE(SaveWithAltX(run));
 
-  EXPECT_EQ(run.Status(), 0);
+  EXPECT_EQ(run.Status(), 1) << "a failed save is a failure to the shell";
   ExpectNotSaved(t, std::string("Configuration not saved - ") + f.reason);
   if (f.oldConfig) {
     EXPECT_EQ(run.ConfigAfter(), kOldConfig) << "the previous TAV.CFG, byte for byte";
@@ -142,7 +142,7 @@ TEST_P(TavCfgNotAFile, RefusedBeforeAnythingIsWritten) {
   ASSERT_TRUE(WaitForForm(run));
   EnterSignatureDir(run.tmux(), "sig");
   ASSERT_TRUE(SaveWithAltX(run));
-  EXPECT_EQ(run.Status(), 0);
+  EXPECT_EQ(run.Status(), 1);
   ExpectNotSaved(run.tmux(), "Configuration not saved -");
   EXPECT_EQ(run.TavCfgAfter(), run.TavCfgBefore()) << "what TAV.CFG names is as it was";
   EXPECT_EQ(run.ListingAfter(), run.ListingBefore());
@@ -156,6 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         NotAFile{"link_to_a_device", "mknod NULLDEV c 1 3 && ln -s NULLDEV TAV.CFG"},
         NotAFile{"link_to_a_fifo", "mkfifo other/FIFO && ln -s other/FIFO TAV.CFG"},
         NotAFile{"a_fifo_held_open", "mkfifo TAV.CFG && exec 7<>TAV.CFG"},
+        NotAFile{"a_directory", "mkdir TAV.CFG"},
         NotAFile{"link_to_a_directory", "ln -s other TAV.CFG"},
         NotAFile{"dangling_link", "ln -s other/NOWHERE TAV.CFG"}),
     [](const ::testing::TestParamInfo<NotAFile>& p) { return std::string(p.param.name); });
@@ -272,7 +273,7 @@ TEST_P(TaglineFileChanged, NotSavedWithoutAReasonAndTavCfgUntouched) {
   if (g.nowADirectory) std::filesystem::create_directory(run.Files("sig/TAGLINES.MR"));
   ASSERT_TRUE(SaveWithAltX(run));
 
-  EXPECT_EQ(run.Status(), 0);
+  EXPECT_EQ(run.Status(), 1);
   // Neither "file not found" nor "access denied" (a directory) has a
   // reason text: row 5 ends after "saved - ".
   ExpectNotSaved(t, "Configuration not saved -");

@@ -369,7 +369,7 @@ TEST_F(Signals, ATaglineFileSwappedForAFifoOrADeviceEndsOnTheNotSavedScreen) {
     const bool ended = run.WaitForEnd(5s);
     if (writer >= 0) close(writer);
     ASSERT_TRUE(ended) << "the save hangs on the file:\n" << run.tmux().Text();
-    EXPECT_EQ(run.Status(), 0);
+    EXPECT_EQ(run.Status(), 1);
     ExpectNotSaved(run.tmux(), "Configuration not saved -");
     EXPECT_EQ(run.ConfigAfter(), kOldConfig);
     EXPECT_EQ(run.ListingAfter(), run.ListingBefore());
