@@ -38,6 +38,8 @@ constexpr std::size_t kChoiceStepTarget = 300;
 // Start-up, grow effect included, in fewer bytes than a dialog --form.
 constexpr std::size_t kStartupTarget = 4608;
 constexpr double kIdleCpuTarget = 1.0;  // percent of one core
+// Idle is asleep: no timer wakes the program while nothing happens.
+constexpr std::uint64_t kIdleWakeupsTarget = 0;
 // Right on the reader row: the six readers, then back to the first.
 constexpr int kReaderOptions = 6;
 const std::string kRight = "\x1b[C";
@@ -166,7 +168,7 @@ int main(int argc, char** argv) {
   }
   const std::string tavcfg = argv[1], unpaced = argv[2];
   int runs = 11;
-  double idleSeconds = 3.0;
+  double idleSeconds = 30.0;
   for (int i = 3; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--idle-seconds") == 0) idleSeconds = std::atof(argv[i + 1]);
@@ -191,10 +193,11 @@ int main(int argc, char** argv) {
 
     std::printf("\nIdle tavcfg on the complete form, %.1f s\n", b.idleSeconds);
     const double pct = b.idleCpuMs / (b.idleSeconds * 1000.0) * 100.0;
-    std::printf("  user+sys %.3f ms = %.4f%% of a core (%s), %llu wakeups   target < %.0f%%: %s\n",
-                b.idleCpuMs, pct, b.preciseCpu ? "schedstat" : "stat ticks",
-                static_cast<unsigned long long>(b.idleWakeups), kIdleCpuTarget,
-                Verdict(pct < kIdleCpuTarget));
+    std::printf("  user+sys %.3f ms = %.4f%% of a core (%s)   target < %.0f%%: %s\n", b.idleCpuMs, pct,
+                b.preciseCpu ? "schedstat" : "stat ticks", kIdleCpuTarget, Verdict(pct < kIdleCpuTarget));
+    std::printf("  %llu wakeups (voluntary context switches)   target %llu: %s\n",
+                static_cast<unsigned long long>(b.idleWakeups),
+                static_cast<unsigned long long>(kIdleWakeupsTarget), Verdict(b.idleWakeups <= kIdleWakeupsTarget));
     std::printf("  peak resident memory of that session: %ld KiB\n", b.maxRssKb);
 
     std::vector<double> paced, fast;

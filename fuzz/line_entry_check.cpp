@@ -91,7 +91,7 @@ class CheckingBackend : public HeadlessBackend {
  public:
   CheckingBackend(bool color, int buttons, Checker& checker)
       : HeadlessBackend(color, buttons), checker_(checker) {}
-  void WaitInput(Console& console, int timeoutMs) override;
+  void WaitInput(Console& console) override;
 
  private:
   Checker& checker_;
@@ -262,10 +262,10 @@ class Checker {
   std::string model_;         // the value as the keys handled so far made it
 };
 
-void CheckingBackend::WaitInput(Console& console, int timeoutMs) {
+void CheckingBackend::WaitInput(Console& console) {
   checker_.AtWait(console);
   checker_.Handing();
-  HeadlessBackend::WaitInput(console, timeoutMs);
+  HeadlessBackend::WaitInput(console);
 }
 
 // Every trap bound and enabled, as start-up leaves them.

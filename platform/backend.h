@@ -18,9 +18,10 @@ class Backend {
   // The program asks for a key and none is queued: gather what input there is
   // now, without blocking.
   virtual void PollInput(Console& console) = 0;
-  // The program has nothing to do until input arrives: present the screen and
-  // block until input arrives or `timeoutMs` passes, then gather it.
-  virtual void WaitInput(Console& console, int timeoutMs) = 0;
+  // The program has nothing to do until input arrives: present the screen,
+  // sleep until input or a signal arrives, then gather it. No timer wakes
+  // it: an idle program makes no wake-ups.
+  virtual void WaitInput(Console& console) = 0;
 
   virtual void Beep() = 0;
   // False for a monochrome adapter (video mode 7).

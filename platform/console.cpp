@@ -165,15 +165,15 @@ std::string Console::WaitKey() {
   for (;;) {
     Dispatch();
     if (auto key = TakeKey()) return std::string(1, static_cast<char>(key->code));
-    backend_.WaitInput(*this, 250);
+    backend_.WaitInput(*this);
     RunTraps();
   }
 }
 
-void Console::IdleWait(int timeoutMs) {
+void Console::IdleWait() {
   Dispatch();
   if (!keys_.empty() && !inputHeld_) return;
-  backend_.WaitInput(*this, timeoutMs);
+  backend_.WaitInput(*this);
   RunTraps();
 }
 

@@ -57,8 +57,8 @@ class Console {
   std::string PollKey();
   // Waits for one key: one character; an extended key gives a single 0.
   std::string WaitKey();
-  // The program has nothing to do: wait for input (or a short timeout).
-  void IdleWait(int timeoutMs = 250);
+  // The program has nothing to do: sleep until input or a signal comes.
+  void IdleWait();
   // Runs `once` when the next key is taken from the queue, by a trap or by
   // the poll or the wait, before anything acts on that key.
   void BeforeNextKey(std::function<void()> once) { beforeNextKey_ = std::move(once); }

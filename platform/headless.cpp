@@ -69,7 +69,7 @@ void HeadlessBackend::PollInput(Console& console) {
   DeliverNext(console);
 }
 
-void HeadlessBackend::WaitInput(Console& console, int /*timeoutMs*/) {
+void HeadlessBackend::WaitInput(Console& console) {
   const std::size_t before = console.queuedKeys();
   if (!DeliverNext(console)) throw InputExhausted{};
   mouseOnlyPending_ = console.queuedKeys() == before;

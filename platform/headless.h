@@ -84,7 +84,7 @@ class HeadlessBackend : public Backend {
   // --- Backend
   void AtDispatchPoint(Console& console) override;
   void PollInput(Console& console) override;
-  void WaitInput(Console& console, int timeoutMs) override;
+  void WaitInput(Console& console) override;
   void Beep() override { ++beeps_; }
   bool IsColor() const override { return color_; }
   void PaceBoxStep(Console&) override { ++boxSteps_; }

@@ -28,6 +28,8 @@ using namespace std::chrono_literals;
 constexpr auto kTick = 16ms;
 // How long the terminal may take to answer the request to grow to 80x25.
 constexpr int kGrowWaitMs = 300;
+// How often a wait looks for signals when it has no wake-up pipe to sleep on.
+constexpr int kNoWakePipeWaitMs = 250;
 // How long giving the terminal back waits for a terminal that does not read.
 constexpr int kLeaveWaitMs = 1000;
 // How long a terminal may take to answer the request that ends the mouse
@@ -404,17 +406,22 @@ bool TerminalBackend::ResolvePending(Console& console, Clock::time_point now) {
   return Deliver(console);
 }
 
-bool TerminalBackend::ReadInput(Console& console, int waitMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+bool TerminalBackend::ReadInput(Console& console, bool wait) {
   for (;;) {
-    auto now = Clock::now();
-    int wait = Millis(deadline - now);
+    // Nothing but a key sequence still waiting for its next byte bounds the
+    // wait: keys, mouse reports, resizes and every other signal are events
+    // that end it (the signals through the wake-up pipe). Without that pipe
+    // a signal between the check and the poll would sleep unseen, so the
+    // wait then looks again now and then.
+    int timeout = !wait ? 0 : termsig::WakeFd() >= 0 ? -1 : kNoWakePipeWaitMs;
     if (decoder_.pending()) {
-      wait = std::min(wait, Millis(lastByte_ + std::chrono::milliseconds(decoder_.pendingWaitMs()) - now));
+      const int left = Millis(lastByte_ + std::chrono::milliseconds(decoder_.pendingWaitMs()) - Clock::now());
+      timeout = timeout < 0 ? left : std::min(timeout, left);
     }
     pollfd fds[2] = {{in_, POLLIN, 0}, {termsig::WakeFd(), POLLIN, 0}};
-    const int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, wait);
-    if (n > 0 && (fds[1].revents & POLLIN)) HandleSignals(console);
+    const int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
+    const bool signalled = (n > 0 && (fds[1].revents & POLLIN)) || (n < 0 && errno == EINTR);
+    if (signalled) HandleSignals(console);
     // What waits for more bytes is resolved first once its time has run
     // out, whatever came meanwhile: the program was only late to read it,
     // and a lone ESC followed by x must stay ESC and x, never Alt-X.
@@ -432,7 +439,9 @@ bool TerminalBackend::ReadInput(Console& console, int waitMs) {
     }
     if (Deliver(console)) got = true;
     if (ResolvePending(console, Clock::now())) got = true;
-    if (got || waitMs <= 0 || Clock::now() >= deadline) return got;
+    // A handled signal ends the wait too: it may have let held keys go
+    // (the window grew large enough), which the caller takes next.
+    if (got || !wait || signalled || (n == 0 && !decoder_.pending())) return got;
   }
 }
 
@@ -441,20 +450,20 @@ void TerminalBackend::AtDispatchPoint(Console& console) {
   const auto now = Clock::now();
   if (now - lastTick_ < kTick) return;
   lastTick_ = now;
-  ReadInput(console, 0);
+  ReadInput(console, false);
   if (!console.presentHeld()) Present(console, false);
 }
 
 void TerminalBackend::PollInput(Console& console) {
   HandleSignals(console);
-  ReadInput(console, 0);
+  ReadInput(console, false);
 }
 
-void TerminalBackend::WaitInput(Console& console, int timeoutMs) {
+void TerminalBackend::WaitInput(Console& console) {
   HandleSignals(console);
   Present(console, true);
   HandleSignals(console);  // what came while the terminal was behind
-  ReadInput(console, timeoutMs);
+  ReadInput(console, true);
 }
 
 void TerminalBackend::Beep() {

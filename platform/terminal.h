@@ -59,7 +59,7 @@ class TerminalBackend : public Backend {
   // --- Backend
   void AtDispatchPoint(Console& console) override;
   void PollInput(Console& console) override;
-  void WaitInput(Console& console, int timeoutMs) override;
+  void WaitInput(Console& console) override;
   void Beep() override;
   bool IsColor() const override { return info_.caps.colors >= 8; }
   void PaceBoxStep(Console& console) override;
@@ -108,9 +108,10 @@ class TerminalBackend : public Backend {
   bool Shown(const Console& console) const;
   // Notes the console's screen and cursor as what the terminal shows.
   void Remember(const Console& console);
-  // Reads what the terminal has sent (waiting at most `waitMs`, 0 not at
-  // all) and hands it to the console; true when something was handed over.
-  bool ReadInput(Console& console, int waitMs);
+  // Reads what the terminal has sent and hands it to the console; true when
+  // something was handed over. `wait`: sleeps until input or a signal comes
+  // first (or a started key sequence times out); otherwise never blocks.
+  bool ReadInput(Console& console, bool wait);
   bool ResolvePending(Console& console, Clock::time_point now);
   bool Deliver(Console& console);
 

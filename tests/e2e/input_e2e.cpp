@@ -1,16 +1,19 @@
 // End-to-end tests of the input side in real terminals: bursts of keys in
 // tmux compared with the same keys typed one at a time, the too-small
-// message holding every key back from the form, and ESC under GNU screen
-// (run inside tmux, as a user's screen runs inside their terminal).
+// message holding every key back from the form, an idle program that
+// makes no wake-ups, and ESC under GNU screen (run inside tmux, as a
+// user's screen runs inside their terminal).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "e2e_test.h"
@@ -201,6 +204,63 @@ TEST_F(InputE2E, NoKeyReachesTheFormWhileItIsTooSmall) {
   EXPECT_EQ(run.Status(), 0);
   EXPECT_EQ(run.ConfigAfter(), std::nullopt);
 }
+
+// --- an idle program sleeps
+
+// How often process `pid` has gone to sleep (its voluntary context
+// switches); -1 when /proc does not say.
+long long Sleeps(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("voluntary_ctxt_switches:")) return std::stoll(line.substr(24));
+  }
+  return -1;
+}
+
+struct IdleCase {
+  const char* name;
+  void (*enter)(const Tmux& t);  // brings the program to where it idles
+};
+void PrintTo(const IdleCase& c, std::ostream* os) { *os << c.name; }
+
+class IdleSleeps : public TmuxTest, public ::testing::WithParamInterface<IdleCase> {};
+
+// Waiting with no key, mouse report or signal on its way the program sleeps
+// until one comes: no timer wakes it. Each sleep ends with a wake-up, so
+// the count of sleeps does not move while it waits (a count, not a time:
+// load on the machine changes nothing about it). A program that woke every
+// so often would never settle.
+TEST_P(IdleSleeps, NoWakeUpsWhileNothingHappens) {
+  ProgramRun run;
+  run.Start();
+  ASSERT_TRUE(WaitForForm(run));
+  const Tmux& t = run.tmux();
+  GetParam().enter(t);
+  const int pid = run.Pid();
+  ASSERT_GT(pid, 0);
+  if (Sleeps(pid) < 0) GTEST_SKIP() << "/proc does not count the program's context switches";
+  // Settled: what it still had to do (a repaint, the terminal's replies) is done.
+  long long before = Sleeps(pid);
+  const bool settled = Tmux::WaitUntil(
+      [&] {
+        std::this_thread::sleep_for(600ms);
+        const long long now = Sleeps(pid);
+        return std::exchange(before, now) == now;
+      },
+      20s);
+  ASSERT_TRUE(settled) << "the program kept waking up: " << before << " sleeps so far";
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(Sleeps(pid), before) << "the program woke up with nothing to do";
+  EXPECT_FALSE(run.Ended());
+}
+
+void StayOnTheForm(const Tmux&) {}
+
+INSTANTIATE_TEST_SUITE_P(Where, IdleSleeps,
+                         ::testing::Values(IdleCase{"AtTheForm", StayOnTheForm},
+                                           IdleCase{"InATextEntry", OpenSignatureDir},
+                                           IdleCase{"WhileTooSmall", MakeTooSmall}),
+                         [](const ::testing::TestParamInfo<IdleCase>& c) { return std::string(c.param.name); });
 
 struct LeaveCase {
   const char* name;
