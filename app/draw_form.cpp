@@ -96,17 +96,24 @@ void DrawBoxEdges() {
   }
 }
 
+// Whether the row shows the reader's own file among its options.
+bool ShowsReaderFile(const FormRow& r) {
+  for (const FormOption& o : r.options)
+    if (o.readerFile) return true;
+  return false;
+}
+
 // A row's label and options as one line from column 2 (the label's leading
 // blank in column 1 is left alone): blanks up to the label, the label, and
-// the options without their trailing blank. The Tagline file row shows the
-// start reader's file after its options.
+// the options without their trailing blank. A row with the reader's own file
+// shows the start reader's file after its options.
 std::string LabelLine(const FormRow& r) {
   std::string line(static_cast<std::size_t>(r.labelCol - 1), ' ');
   line += std::string(r.label).substr(1);
   line += ' ';
-  std::string options = r.optionRow;
-  if (r.row == kTaglineFileRow) {
-    options += std::string(" ") + reader::TaglineFile(reader::kSlmr) + "  ";
+  std::string options = OptionRow(r);
+  if (ShowsReaderFile(r)) {
+    options += std::string(" ") + reader::TaglineFile(FormRowAt(kReaderRow)->startChoice) + "  ";
   } else if (!options.empty()) {
     options.pop_back();
   }
@@ -127,27 +134,24 @@ void SweepFocus() {
   }
 }
 
-struct ChoiceSweep {
-  int FormState::*value;
-  int last;  // the last value set
-  void (*routine)();
-};
-// The reader sweep must come before the tagline file sweep: its runs leave
-// the show-only request that keeps the pass over Other from opening the
-// file name prompt.
-constexpr ChoiceSweep kChoiceSweeps[] = {
-    {&FormState::readerChoice, reader::kCount + 1, ReaderField},  // wraps to 1
-    {&FormState::styleChoice, style::kCount + 1, StyleField},     // wraps to 1
-    {&FormState::tearlineChoice, tearline::kCount + 1, TearlineField},
-    {&FormState::monitorChoice, monitor::kCount + 1, MonitorField},
-    {&FormState::taglineFileChoice, taglinefile::kReader, TaglineFileField},  // the reader's own file
-};
+// The last value a choice field's sweep sets: past its last option and
+// round to the option it starts on (the first), or its last option when it
+// starts there (the Tagline file's reader's own file).
+int SweepEnd(const FormRow& r) {
+  const int count = static_cast<int>(r.options.size());
+  return r.startChoice == count ? count : count + r.startChoice;
+}
 
+// Top down. The reader sweep comes before the tagline file sweep: its runs
+// leave the show-only request that keeps the pass over Other from opening
+// the file name prompt.
 void SweepChoices() {
-  for (const ChoiceSweep& sweep : kChoiceSweeps) {
-    for (int v = 1; v <= sweep.last; ++v) {
-      Form().*sweep.value = v;
-      sweep.routine();
+  for (const FormRow& r : FormRows()) {
+    if (r.choice == nullptr) continue;
+    const Routine routine = RoutineOf(r.routine);
+    for (int v = 1; v <= SweepEnd(r); ++v) {
+      Form().*r.choice = v;
+      routine();
     }
   }
 }

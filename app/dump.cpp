@@ -15,14 +15,11 @@
 namespace tav {
 namespace {
 
-// The option of the choice on form row `row` as the form names it.
-std::string OptionName(int row, int choice) {
-  const FormRow* r = FormRowAt(row);
-  if (r == nullptr || choice < 1 || choice > static_cast<int>(r->options.size())) return "?";
-  std::string_view text = r->options[static_cast<std::size_t>(choice - 1)].text;
-  const std::size_t first = text.find_first_not_of(' ');
-  const std::size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
+// The option that field `r` has chosen, as the form names it.
+std::string ChosenOption(const FormRow& r, const FormState& s) {
+  const int choice = s.*r.choice;
+  if (choice < 1 || choice > static_cast<int>(r.options.size())) return "?";
+  return std::string(OptionName(r.options[static_cast<std::size_t>(choice - 1)]));
 }
 
 // The lines of the file without their line ends.
@@ -68,10 +65,11 @@ std::string DumpText(const FormState& s) {
   const std::vector<std::string> lines = Lines(ConfigFileContent(s));
   std::string out;
   Add(out, "screen", s.colorScreen == 1 ? "colour" : "monochrome");
-  Add(out, "monitor", OptionName(kMonitorRow, s.monitorChoice));
-  Add(out, "reader", OptionName(kReaderRow, s.readerChoice));
-  Add(out, "tearline", OptionName(kTearlineRow, s.tearlineChoice));
-  Add(out, "style", OptionName(kStyleRow, s.styleChoice));
+  // The coded fields in the order of their bytes on line 1.
+  for (int place = 2; place <= kCodeBytes; ++place) {
+    const FormRow& r = *FormRowCodedAt(place);
+    Add(out, r.name, ChosenOption(r, s));
+  }
   Add(out, "tagline file", Cp437ToLocale(lines.at(1)));
   Add(out, "signature file", Cp437ToLocale(lines.at(2)));
   Add(out, "work directory", Cp437ToLocale(lines.at(3)));

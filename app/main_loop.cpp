@@ -100,15 +100,14 @@ std::function<void()> OpenEntry(int row) {
 }
 
 // One chain: the first of these that passes is the only one acted on.
+// The typed rows top down, then the footer's two buttons.
 std::vector<HitTest> MakeChainTests() {
-  const FormRow& signature = *FormRowAt(kSignatureDirRow);
-  const FormRow& work = *FormRowAt(kWorkDirRow);
-  return {
-      Cells(signature.row, signature.labelCol, kPastRightEdge, OpenEntry(signature.row)),
-      Cells(work.row, work.labelCol, kPastRightEdge, OpenEntry(work.row)),
-      Cells(kFooterRow, kSaveButtonFirstCol, kSaveButtonLastCol, SaveAndQuit),
-      Cells(kFooterRow, kQuitButtonFirstCol, kQuitButtonLastCol, [] { QuitWithoutSaving(); }),
-  };
+  std::vector<HitTest> tests;
+  for (const FormRow& r : FormRows())
+    if (r.choice == nullptr) tests.push_back(Cells(r.row, r.labelCol, kPastRightEdge, OpenEntry(r.row)));
+  tests.push_back(Cells(kFooterRow, kSaveButtonFirstCol, kSaveButtonLastCol, SaveAndQuit));
+  tests.push_back(Cells(kFooterRow, kQuitButtonFirstCol, kQuitButtonLastCol, [] { QuitWithoutSaving(); }));
+  return tests;
 }
 
 const std::vector<HitTest>& IndependentTests() {

@@ -1,30 +1,33 @@
-// The code bytes of line 1 of TAV.CFG, shared by its writer and its reader:
-// the byte for each value of a choice, value 1 first (form/choices.h names
-// the values); the line end and the signature file's name.
+// What TAV.CFG holds besides the fields' code bytes (which the table of the
+// form's fields gives), shared by its writer and its reader: the screen's
+// code bytes, the line end and the signature file's name.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <string_view>
+
+#include "form/form_rows.h"
 
 namespace tav::cfgcode {
 
 inline constexpr unsigned char kColorScreen = 0xA9;
 inline constexpr unsigned char kMonoScreen = 0xAA;
-inline constexpr std::array<unsigned char, 3> kMonitor{0xC0, 0xC1, 0xC2};
-inline constexpr std::array<unsigned char, 6> kReader{0xC6, 0xC3, 0xC7, 0xC4, 0xC5, 0xBE};
-inline constexpr std::array<unsigned char, 2> kTearline{0xC8, 0xC9};
-inline constexpr std::array<unsigned char, 4> kStyle{0xCB, 0xCE, 0xCA, 0xCD};
 
 inline constexpr std::string_view kLineEnd = "\r\n";
 inline constexpr std::string_view kSignatureFile = "\\TAV.TXT";
 
-// The choice value (1..N) whose code is `byte`; 0 when none has it.
-template <std::size_t N>
-constexpr int ChoiceOf(const std::array<unsigned char, N>& codes, unsigned char byte) {
-  for (std::size_t i = 0; i < N; ++i)
-    if (codes[i] == byte) return static_cast<int>(i + 1);
+// The choice (1..N) of field `r` whose code is `byte`; 0 when none has it.
+constexpr int ChoiceOf(const FormRow& r, unsigned char byte) {
+  for (std::size_t i = 0; i < r.options.size(); ++i)
+    if (r.options[i].code == byte) return static_cast<int>(i + 1);
   return 0;
+}
+
+// The code byte of choice `choice` of field `r`; the field routines keep
+// every choice within its range, and a value outside it gets the first code
+// rather than no byte at all.
+constexpr unsigned char CodeOf(const FormRow& r, int choice) {
+  const bool inRange = choice >= 1 && choice <= static_cast<int>(r.options.size());
+  return r.options[inRange ? static_cast<std::size_t>(choice - 1) : 0].code;
 }
 
 }  // namespace tav::cfgcode

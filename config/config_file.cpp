@@ -1,6 +1,5 @@
 #include "config/config_file.h"
 
-#include <array>
 #include <string_view>
 
 #include "config/config_codes.h"
@@ -12,14 +11,6 @@
 
 namespace tav {
 namespace {
-
-// A choice's code byte; the field routines keep every choice within its range,
-// and a value outside it would get the first code rather than no byte at all.
-template <std::size_t N>
-char Code(const std::array<unsigned char, N>& codes, int choice) {
-  const bool inRange = choice >= 1 && choice <= static_cast<int>(N);
-  return static_cast<char>(codes[inRange ? static_cast<std::size_t>(choice - 1) : 0]);
-}
 
 using cfgcode::kLineEnd;
 
@@ -39,10 +30,10 @@ std::string ConfigFileContent(const FormState& f) {
 
   std::string out;
   out += static_cast<char>(f.colorScreen == 1 ? cfgcode::kColorScreen : cfgcode::kMonoScreen);
-  out += Code(cfgcode::kMonitor, f.monitorChoice);
-  out += Code(cfgcode::kReader, f.readerChoice);
-  out += Code(cfgcode::kTearline, f.tearlineChoice);
-  out += Code(cfgcode::kStyle, f.styleChoice);
+  for (int place = 2; place <= kCodeBytes; ++place) {
+    const FormRow& r = *FormRowCodedAt(place);
+    out += static_cast<char>(cfgcode::CodeOf(r, f.*r.choice));
+  }
   out += kLineEnd;
   out += prefix + "\\" + TaglineFileNameWritten(f);
   out += kLineEnd;

@@ -56,14 +56,12 @@ std::string TextProblem(std::string_view text, bool otherFileName, const char* f
   return {};
 }
 
-// The code byte at `index` of line 1 as a choice, or the problem.
-template <std::size_t N>
-std::optional<int> Choice(std::string_view line, std::size_t index, const std::array<unsigned char, N>& codes,
-                          const char* what, std::string& problem) {
-  const auto byte = static_cast<unsigned char>(line[index]);
-  const int choice = cfgcode::ChoiceOf(codes, byte);
+// The code byte at `place` (from 1) of line 1 as a choice of its field, or the problem.
+std::optional<int> Choice(std::string_view line, int place, const FormRow& r, std::string& problem) {
+  const auto byte = static_cast<unsigned char>(line[static_cast<std::size_t>(place - 1)]);
+  const int choice = cfgcode::ChoiceOf(r, byte);
   if (choice == 0) {
-    problem = "byte " + std::to_string(index + 1) + " is " + Hex(byte) + ", not a " + what + " code";
+    problem = "byte " + std::to_string(place) + " is " + Hex(byte) + ", not a " + r.noun + " code";
     return std::nullopt;
   }
   return choice;
@@ -106,7 +104,7 @@ class Reader {
       case 2: break;  // read with line 3, which gives its directory
       case 3: return PathLines(lines[1], lines[2], f);
       case 4:
-        problem = TextProblem(lines[3], false, "work directory");
+        problem = TextProblem(lines[3], false, FormRowAt(kWorkDirRow)->noun);
         f.workDir = lines[3];
         break;
       case 5: problem = CountLine(lines[4], f); break;
@@ -116,21 +114,21 @@ class Reader {
   }
 
   static std::string CodeLine(std::string_view line, FormState& f) {
-    if (line.size() != 5) return "has " + std::to_string(line.size()) + " bytes before CR LF, not the five code bytes";
+    if (line.size() != static_cast<std::size_t>(kCodeBytes))
+      return "has " + std::to_string(line.size()) + " bytes before CR LF, not the " + std::to_string(kCodeBytes) +
+             " code bytes";
     const auto screen = static_cast<unsigned char>(line[0]);
     if (screen != cfgcode::kColorScreen && screen != cfgcode::kMonoScreen)
       return "byte 1 is " + Hex(screen) + ", not a screen code";
     f.colorScreen = screen == cfgcode::kColorScreen ? 1 : 0;
-    std::string problem;
-    const auto monitor = Choice(line, 1, cfgcode::kMonitor, "monitor", problem);
-    const auto reader = monitor ? Choice(line, 2, cfgcode::kReader, "reader", problem) : std::nullopt;
-    const auto tearline = reader ? Choice(line, 3, cfgcode::kTearline, "tearline", problem) : std::nullopt;
-    const auto style = tearline ? Choice(line, 4, cfgcode::kStyle, "tagline style", problem) : std::nullopt;
-    if (!style) return problem;
-    f.monitorChoice = *monitor;
-    f.readerChoice = *reader;
-    f.tearlineChoice = *tearline;
-    f.styleChoice = *style;
+    // Each field's byte in its place; the first that is wrong is reported.
+    for (int place = 2; place <= kCodeBytes; ++place) {
+      const FormRow& r = *FormRowCodedAt(place);
+      std::string problem;
+      const std::optional<int> choice = Choice(line, place, r, problem);
+      if (!choice) return problem;
+      f.*r.choice = *choice;
+    }
     f.readerTaglineFile = reader::TaglineFile(f.readerChoice);
     return {};
   }
@@ -144,7 +142,7 @@ class Reader {
     const std::string_view prefix = line3.substr(0, line3.size() - cfgcode::kSignatureFile.size());
     if (!prefix.empty() && prefix.back() == '\\')
       return Problem{3, "the signature directory ends in \\, which the save removes"};
-    if (auto p = TextProblem(prefix, false, "signature directory"); !p.empty()) return Problem{3, p};
+    if (auto p = TextProblem(prefix, false, FormRowAt(kSignatureDirRow)->noun); !p.empty()) return Problem{3, p};
     if (line2.size() <= prefix.size() || line2.substr(0, prefix.size()) != prefix || line2[prefix.size()] != '\\')
       return Problem{3, "its directory is not the one line 2 begins with"};
     f.signatureDir = prefix;

@@ -25,7 +25,7 @@ void StepAndShow(int& value, const FormRow& field) {
   }
   fields::SetFormTextColor();
   con.Locate(field.row, kValueCol);
-  con.Print(field.optionRow, true);
+  con.Print(OptionRow(field), true);
   fields::SetHighlightColor();
   value = fields::Wrapped(value, static_cast<int>(field.options.size()));
   const FormOption& chosen = field.options[static_cast<std::size_t>(value - 1)];

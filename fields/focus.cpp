@@ -77,16 +77,17 @@ void FocusDown() {
 
 void FocusHome() {
   fields::TrapHold hold;
-  // One row down from the Work directory: the Tagline file row, or past it
-  // to the first row while that row is hidden.
-  Form().focusRow = kWorkDirRow;
+  // One row down from the one above the last field: the last field (the
+  // Tagline file row), or past it to the first row while that row is hidden.
+  Form().focusRow = kLastFieldRow - kRowStep;
   FocusDown();
 }
 
 void FocusEnd() {
   fields::TrapHold hold;
-  // One row down from the Signature directory: the Work directory.
-  Form().focusRow = kSignatureDirRow;
+  // One row down from the third field from the bottom: the one above the
+  // last (the Work directory).
+  Form().focusRow = kLastFieldRow - 2 * kRowStep;
   FocusDown();
 }
 

@@ -19,7 +19,7 @@ const FormOption& Place(int choice) { return Row().options[static_cast<std::size
 
 // The option row and blanks to column 80.
 std::string ChoicesRow() {
-  std::string text = Row().optionRow;
+  std::string text = OptionRow(Row());
   text.resize(static_cast<std::size_t>(80 - kValueCol + 1), ' ');
   return text;
 }
