@@ -145,6 +145,7 @@ bool SetUpPlaces(const CommandLine& cl, std::string& problem) {
   for (const Drive& d : drives) MapDrive(d.letter, d.dir);
   // The first mapped drive is the current one; C: without any.
   SetCurrentDrive(drives.empty() ? 'C' : drives.front().letter);
+  TakeWorkingDirectory();
   return true;
 }
 

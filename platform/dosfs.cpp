@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <memory>
@@ -43,28 +45,125 @@ std::string MatchComponent(const std::string& dir, const std::string& name) {
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The host directory of each drive A: to Z: that is mapped, and the current drive.
+// Where the working directory stands among the DOS directories.
+enum class WorkingDir {
+  kOffDrive,    // not known as a DOS directory: relative names start there and ".." stops there
+  kCurrentDir,  // the current directory of the current drive
+  kElsewhere,   // the current directory has moved away from it (a CD or a drive change)
+};
+
+// One DOS drive: its host directory (empty: the host root) and its current
+// directory, as the names of the directories from its root.
+struct Drive {
+  std::string dir;
+  std::vector<std::string> parts;
+};
+
 struct Drives {
-  std::array<std::string, 26> dirs;
+  std::array<Drive, 26> drives;
   char current = 'C';
-  const std::string* Of(char letter) const {
-    const std::string& d = dirs[static_cast<std::size_t>(FoldCase(letter) - 'A')];
-    return d.empty() ? nullptr : &d;
+  WorkingDir working = WorkingDir::kOffDrive;
+  Drive& Of(char letter) { return drives[static_cast<std::size_t>(FoldCase(letter) - 'A')]; }
+  // The host directory of the drive's root, ending in "/".
+  std::string Root(char letter) {
+    const std::string& d = Of(letter).dir;
+    return d.empty() ? std::string("/") : (d.back() == '/' ? d : d + "/");
   }
 };
 Drives gDrives;
 
-std::string WithSlash(const std::string& dir) { return dir.back() == '/' ? dir : dir + "/"; }
+// The directories and name of a DOS name (UTF-8, without its drive and
+// leading "\"), taken from `parts` and with "." and ".." resolved as DOS
+// resolves them: ".." at the top stays there and is counted in `above`.
+struct Resolved {
+  std::vector<std::string> parts;
+  std::size_t above = 0;
+  bool trailingSeparator = false;  // "X\" is never a file
+};
+
+Resolved Resolve(const std::string& name, std::vector<std::string> parts) {
+  Resolved r;
+  r.parts = std::move(parts);
+  std::size_t pos = 0;
+  while (pos <= name.size()) {
+    std::size_t end = name.find_first_of("\\/", pos);
+    if (end == std::string::npos) end = name.size();
+    const std::string part = name.substr(pos, end - pos);
+    r.trailingSeparator = part.empty() && end == name.size() && pos > 0;
+    if (part == "..") {
+      if (r.parts.empty())
+        ++r.above;
+      else
+        r.parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      r.parts.push_back(part);
+    }
+    pos = end + 1;
+  }
+  return r;
+}
+
+// `start` (empty: the working directory) followed by `parts`, each matched
+// case-insensitively when no exact match exists.
+std::string HostPath(const std::string& start, const std::vector<std::string>& parts, bool trailingSeparator) {
+  if (parts.empty()) return start.empty() ? std::string(".") : start;
+  std::string result = start;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::string candidate = result + parts[i];
+    if (!Exists(candidate)) candidate = result + MatchComponent(result, parts[i]);
+    result = candidate;
+    if (i + 1 < parts.size() || trailingSeparator) result += '/';
+  }
+  return result;
+}
 
 }  // namespace
 
 void MapDrive(char letter, const std::string& hostDir) {
   if (!IsDriveLetter(letter) || hostDir.empty()) return;
-  gDrives.dirs[static_cast<std::size_t>(FoldCase(letter) - 'A')] = hostDir;
+  gDrives.Of(letter).dir = hostDir;
 }
 
 void SetCurrentDrive(char letter) {
-  if (IsDriveLetter(letter)) gDrives.current = FoldCase(letter);
+  if (!IsDriveLetter(letter) || FoldCase(letter) == gDrives.current) return;
+  gDrives.current = FoldCase(letter);
+  gDrives.working = WorkingDir::kElsewhere;
+}
+
+void ChangeDirectory(std::string_view dosDir) {
+  if (auto nul = dosDir.find('\0'); nul != std::string_view::npos) dosDir = dosDir.substr(0, nul);
+  char drive = gDrives.current;
+  if (dosDir.size() >= 2 && dosDir[1] == ':' && IsDriveLetter(dosDir[0])) {
+    drive = FoldCase(dosDir[0]);
+    dosDir.remove_prefix(2);
+  }
+  const bool rooted = !dosDir.empty() && (dosDir[0] == '\\' || dosDir[0] == '/');
+  Drive& d = gDrives.Of(drive);
+  d.parts = Resolve(Cp437ToUtf8(dosDir), rooted ? std::vector<std::string>{} : d.parts).parts;
+  if (drive == gDrives.current) gDrives.working = WorkingDir::kElsewhere;
+}
+
+std::string CurrentDirectoryHostPath() {
+  return HostPath(gDrives.Root(gDrives.current), gDrives.Of(gDrives.current).parts, false);
+}
+
+void EnteredCurrentDirectory() { gDrives.working = WorkingDir::kCurrentDir; }
+
+void TakeWorkingDirectory() {
+  Drive& d = gDrives.Of(gDrives.current);
+  d.parts.clear();
+  gDrives.working = WorkingDir::kOffDrive;
+  std::vector<char> buf(4096);
+  while (::getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) return;
+    buf.resize(buf.size() * 2);
+  }
+  const std::string cwd = buf.data();
+  std::string root = gDrives.Root(gDrives.current);
+  root.pop_back();  // without its "/"
+  if (cwd != root && cwd.compare(0, root.size() + 1, root + "/") != 0) return;
+  d.parts = Resolve(cwd.substr(root.size()), {}).parts;
+  gDrives.working = WorkingDir::kCurrentDir;
 }
 
 void ClearDriveMappings() { gDrives = Drives{}; }
@@ -72,50 +171,32 @@ void ClearDriveMappings() { gDrives = Drives{}; }
 std::string DosToHostPath(std::string_view dosName) {
   if (auto nul = dosName.find('\0'); nul != std::string_view::npos) dosName = dosName.substr(0, nul);
   if (dosName.empty()) return {};
-  // The host directory that the name starts from: a mapped drive's
-  // directory, the host root, or (for a relative name) the current directory.
-  std::string result;
   char drive = gDrives.current;
-  const bool driveGiven = dosName.size() >= 2 && dosName[1] == ':' && IsDriveLetter(dosName[0]);
-  if (driveGiven) {
+  if (dosName.size() >= 2 && dosName[1] == ':' && IsDriveLetter(dosName[0])) {
     drive = FoldCase(dosName[0]);
     dosName.remove_prefix(2);
   }
-  const std::string* mapped = gDrives.Of(drive);
   const bool rooted = !dosName.empty() && (dosName[0] == '\\' || dosName[0] == '/');
-  if (rooted) {
-    result = mapped ? WithSlash(*mapped) : std::string("/");
-    dosName.remove_prefix(1);
-  } else if (driveGiven && mapped && drive != gDrives.current) {
-    // "D:NAME" on another drive: its current directory is the only one
-    // known, its root.
-    result = WithSlash(*mapped);
-  }
-  if (dosName.empty()) return result.empty() ? std::string(".") : result;
+  if (rooted) dosName.remove_prefix(1);
   const std::string name = Cp437ToUtf8(dosName);
-  std::size_t pos = 0;
-  std::vector<std::string> parts;
-  while (pos <= name.size()) {
-    std::size_t end = name.find_first_of("\\/", pos);
-    if (end == std::string::npos) end = name.size();
-    parts.push_back(name.substr(pos, end - pos));
-    pos = end + 1;
+  const std::string root = gDrives.Root(drive);
+  if (rooted) {
+    const Resolved r = Resolve(name, {});
+    return HostPath(root, r.parts, r.trailingSeparator);
   }
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string& part = parts[i];
-    if (part.empty()) {
-      // "A\\B" or a trailing "\": keep the separator so a trailing one still
-      // names a directory ("X\" is never a file).
-      if (i + 1 == parts.size() && !result.empty() && result.back() != '/') result += '/';
-      continue;
-    }
-    std::string dir = result;
-    std::string candidate = result + part;
-    if (part != "." && part != ".." && !Exists(candidate)) candidate = result + MatchComponent(dir, part);
-    result = candidate;
-    if (i + 1 < parts.size()) result += '/';
+  const std::vector<std::string>& current = gDrives.Of(drive).parts;
+  if (drive != gDrives.current || gDrives.working == WorkingDir::kElsewhere) {
+    // From the drive's current directory, named from its root.
+    const Resolved r = Resolve(name, current);
+    return HostPath(root, r.parts, r.trailingSeparator);
   }
-  return result.empty() ? std::string("/") : result;
+  // From the working directory, as a relative host path while the name
+  // stays at or below it.
+  const Resolved r = Resolve(name, {});
+  if (r.above == 0 || gDrives.working == WorkingDir::kOffDrive) return HostPath("", r.parts, r.trailingSeparator);
+  std::vector<std::string> parts(current.begin(), current.end() - static_cast<std::ptrdiff_t>(std::min(r.above, current.size())));
+  parts.insert(parts.end(), r.parts.begin(), r.parts.end());
+  return HostPath(root, parts, r.trailingSeparator);
 }
 
 int DosErrorFromErrno(int err) {

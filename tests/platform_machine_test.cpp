@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -259,7 +260,7 @@ TEST(DosPathTest, MapsSeparatorsDrivesAndCase) {
       {"tags\\sub dir\\mytags.TAV", "Tags/Sub Dir/MyTags.tav"},
       {"TAGS\\NEW\\FILE.TAV", "Tags/NEW/FILE.TAV"},
       {"TAGS\\", "Tags/"},
-      {".\\TAGS\\..\\TAGS", "./Tags/../Tags"},
+      {".\\TAGS\\..\\TAGS", "Tags"},
       {"\x82T\x82.TAV", "\xC3\xA9T\xC3\xA9.TAV"},  // CP437 to UTF-8
       {std::string("TAGS\0MORE", 9), "Tags"},
   };
@@ -309,6 +310,120 @@ TEST(DosPathTest, MappedDrivesResolveUnderTheirDirectories) {
   }
   ClearDriveMappings();
   EXPECT_EQ(DosToHostPath("C:\\TAGS"), "/TAGS") << "no mappings: the host root again";
+}
+
+// "." and ".." resolved as DOS does, before the host is asked: ".." at a
+// drive's root stays there, so a name never reaches the host directory
+// `escape` beside the one that C: maps to.
+TEST(DosPathTest, DotsStayOnTheirDrive) {
+  test::ScratchDir dir;
+  dir.Write("dos/TAV/SUB/X.TAG", "x");
+  dir.Write("dos/Tags/T.TAG", "x");
+  dir.Write("escape/TAGLINES.MR", "x");
+  dir.Write("d/Files/X.TAG", "x");
+  dir.Write("work/w.tag", "x");
+  const std::string top = std::filesystem::canonical(dir.path()).string();
+  const std::string c = top + "/dos";
+  const std::string d = top + "/d";
+  enum Where {
+    kOutside,   // working directory .../work, outside C:'s directory
+    kInTav,     // working directory C:\TAV, taken from the host
+    kCdSub,     // CD C:\TAV\SUB, not entered
+    kUnmapped,  // no drives mapped, working directory .../dos/TAV
+  };
+  struct Case {
+    Where where;
+    std::string dos;
+    std::string host;
+  };
+  const Case cases[] = {
+      // at the root, with a drive or on the current one
+      {kOutside, "C:\\..\\ESCAPE", c + "/ESCAPE"},
+      {kOutside, "C:\\..\\..\\..\\ESCAPE\\TAGLINES.MR", c + "/ESCAPE/TAGLINES.MR"},
+      {kOutside, "\\..\\ESCAPE", c + "/ESCAPE"},
+      {kOutside, "C:\\..", c + "/"},
+      {kOutside, "C:\\.\\TAGS\\.\\T.TAG", c + "/Tags/T.TAG"},
+      {kOutside, "D:\\..\\FILES\\X.TAG", d + "/Files/X.TAG"},
+      // below the root
+      {kOutside, "C:\\TAV\\..\\TAGS", c + "/Tags"},
+      {kOutside, "C:\\TAV\\SUB\\..\\..\\..\\ESCAPE", c + "/ESCAPE"},
+      {kOutside, "C:\\TAV\\..\\TAV\\SUB\\X.TAG", c + "/TAV/SUB/X.TAG"},
+      {kOutside, "C:\\TAV\\SUB\\..", c + "/TAV"},
+      // relative, from a working directory that is no DOS directory: ".."
+      // stops there
+      {kOutside, "..\\ESCAPE", "ESCAPE"},
+      {kOutside, "SUB\\..\\..\\ESCAPE", "ESCAPE"},
+      {kOutside, "SUB\\..\\W.TAG", "w.tag"},
+      // relative, from C:\TAV
+      {kInTav, "SUB\\X.TAG", "SUB/X.TAG"},
+      {kInTav, ".\\SUB\\.\\X.TAG", "SUB/X.TAG"},
+      {kInTav, "SUB\\..", "."},
+      {kInTav, "..\\TAGS", c + "/Tags"},
+      {kInTav, "..\\..\\ESCAPE", c + "/ESCAPE"},
+      {kInTav, "SUB\\..\\..\\..\\..\\ESCAPE", c + "/ESCAPE"},
+      {kInTav, "C:..\\TAGS", c + "/Tags"},
+      {kInTav, "D:..\\FILES", d + "/Files"},  // another drive: from its own current directory, the root
+      // relative, from a current directory not entered
+      {kCdSub, "X.TAG", c + "/TAV/SUB/X.TAG"},
+      {kCdSub, "..\\..\\TAGS\\T.TAG", c + "/Tags/T.TAG"},
+      {kCdSub, "..\\..\\..\\ESCAPE", c + "/ESCAPE"},
+      {kCdSub, "C:.", c + "/TAV/SUB"},
+      // without mappings C: is the host root, and ".." climbs the host's directories
+      {kUnmapped, "..\\..\\ESCAPE\\TAGLINES.MR", top + "/escape/TAGLINES.MR"},
+      {kUnmapped, "\\..\\TMP", "/tmp"},
+  };
+  MappedDrives cleanup;
+  for (const Case& k : cases) {
+    ClearDriveMappings();
+    ASSERT_EQ(::chdir((top + "/work").c_str()), 0);
+    if (k.where != kUnmapped) {
+      MapDrive('C', c);
+      MapDrive('D', d);
+    }
+    if (k.where == kInTav || k.where == kUnmapped) {
+      ASSERT_EQ(::chdir((c + "/TAV").c_str()), 0);
+    }
+    if (k.where == kCdSub)
+      ChangeDirectory("C:\\TAV\\.\\SUB");
+    else
+      TakeWorkingDirectory();
+    EXPECT_EQ(DosToHostPath(k.dos), k.host) << "DOS name " << k.dos << " (case group " << k.where << ")";
+  }
+  ASSERT_EQ(::chdir(top.c_str()), 0);
+}
+
+// CD as DOS has it: relative to the drive's current directory, which each
+// drive keeps; the host directory of the current one.
+TEST(DosPathTest, ChangeDirectoryKeepsACurrentDirectoryPerDrive) {
+  test::ScratchDir dir;
+  dir.Write("c/Tav/Sub/X", "x");
+  dir.Write("d/Files/X.TAG", "x");
+  const std::string c = (dir.path() / "c").string();
+  const std::string d = (dir.path() / "d").string();
+  MappedDrives cleanup;
+  ClearDriveMappings();
+  MapDrive('C', c);
+  MapDrive('D', d);
+  EXPECT_EQ(CurrentDirectoryHostPath(), c + "/");
+  ChangeDirectory("tav");
+  ChangeDirectory("SUB\\..\\.\\SUB");
+  EXPECT_EQ(CurrentDirectoryHostPath(), c + "/Tav/Sub");
+  ChangeDirectory("D:FILES");
+  EXPECT_EQ(CurrentDirectoryHostPath(), c + "/Tav/Sub") << "CD D:... leaves C: as it is";
+  EXPECT_EQ(DosToHostPath("D:X.TAG"), d + "/Files/X.TAG");
+  SetCurrentDrive('D');
+  EXPECT_EQ(CurrentDirectoryHostPath(), d + "/Files");
+  EXPECT_EQ(DosToHostPath("X.TAG"), d + "/Files/X.TAG");
+  EXPECT_EQ(DosToHostPath("C:X"), c + "/Tav/Sub/X");
+  ChangeDirectory("..\\..\\..");
+  EXPECT_EQ(CurrentDirectoryHostPath(), d + "/");
+  ChangeDirectory("C:\\");
+  EXPECT_EQ(DosToHostPath("C:TAV"), c + "/Tav");
+  // Entered: relative names are relative host paths again.
+  ASSERT_EQ(::chdir(d.c_str()), 0);
+  EnteredCurrentDirectory();
+  EXPECT_EQ(DosToHostPath("FILES\\X.TAG"), "Files/X.TAG");
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
 }
 
 TEST(DosErrorTest, HostErrorsMapToTheNumbersTheProgramTellsApart) {

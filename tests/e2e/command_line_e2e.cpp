@@ -271,6 +271,33 @@ TEST_F(CommandLineForm, DriveMappingFindsAndCountsTheTaglineFile) {
   EXPECT_EQ(ReadBytes(run.Files("dos/tav/TAV.CFG")), expected) << "the DOS names kept, the count made";
 }
 
+// ".." at the root of C: stays there: the tagline file beside C:'s
+// directory is missing, for the form and for the count, and TAV.CFG keeps
+// the name as typed.
+TEST_F(CommandLineForm, DotDotStaysOnItsDrive) {
+  const std::string config =
+      "\xA9\xC0\xC6\xC8\xCB\r\n"
+      "C:\\..\\ESCAPE\\TAGLINES.MR\r\n"
+      "C:\\..\\ESCAPE\\TAV.TXT\r\n"
+      "\r\n"
+      " 9 \r\n";
+  ProgramRun run;
+  run.Put("dos/tav/TAV.CFG", config);
+  run.Put("escape/TAGLINES.MR", "one\r\ntwo\r\n");
+  run.Arguments("-d C=~/dos -C ~/dos/tav --load");
+  run.Start("HOME=\"$DIR\"; export HOME");
+  Capture cap;
+  ASSERT_TRUE(WaitForLoadedForm(run, cap, "TAGLINES.MR"));
+  EXPECT_TRUE(TaglineFileBlinks(cap)) << "C:\\..\\ESCAPE is C:\\ESCAPE, not ~/escape:\n" << cap.Text();
+  Capture warning;
+  ASSERT_TRUE(SaveWithAltX(run, &warning));
+  EXPECT_TRUE(ShowsWarning(warning)) << warning.Text();
+  EXPECT_EQ(run.Status(), 0);
+  std::string expected = config;
+  expected.replace(expected.size() - 5, 5, " 0 \r\n");
+  EXPECT_EQ(ReadBytes(run.Files("dos/tav/TAV.CFG")), expected);
+}
+
 TEST_F(CommandLineForm, WithoutAMappingTheSameNameIsMissing) {
   ProgramRun run;
   run.Put("dos/tav/TAV.CFG",
