@@ -161,12 +161,22 @@ int Fail(const char* name, const std::string& problem) {
   return 1;
 }
 
+// Prints `text` on standard output: 0, or 1 with one line on standard
+// error when it could not all be written (a full disk, a closed pipe), so
+// that a script never takes a cut-off text for the whole.
+int PrintOut(const char* name, const std::string& text) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (written && std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+  const int error = errno;
+  std::clearerr(stdout);
+  return Fail(name, error != 0 ? std::string("write error: ") + std::strerror(error) : "write error");
+}
+
 int Dump(const char* name, const std::string& path) {
   const ConfigFileRead r = ReadConfigFile(path);
   if (r.outcome != ConfigFileRead::kRead) return Fail(name, path + ": " + ReadProblem(r));
-  const std::string text = DumpText(r.read.settings);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : Fail(name, "standard output: write error");
+  return PrintOut(name, DumpText(r.read.settings));
 }
 
 }  // namespace
@@ -205,6 +215,8 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
   }
   if (optind < argc) {
     cl.error = "unexpected argument " + Quoted(argv[optind]);
+    // "--dump FILE": the file of --dump is joined to it with "=".
+    if (cl.dump && cl.dumpFile.empty()) cl.error += " (a file for --dump is given as --dump=FILE)";
     return cl;
   }
   if (cl.load && cl.dump) cl.error = "--load and --dump cannot be used together";
@@ -237,9 +249,22 @@ std::string UsageText(const char* name) {
          "Example, for a DOS emulator whose C: is ~/dos, with the add-on in C:\\TAV:\n"
          "  " + n + " -d C=~/dos -C ~/dos/tav --load\n"
          "\n"
-         "Exit status: 0 saved, left with ESC, or --dump done; 1 a failure (a save\n"
-         "that ends on \"Configuration not saved\", a file or directory that cannot\n"
-         "be used, no terminal); 2 a bad option; 128+N ended by signal N.\n";
+         "Exit status: 0 saved, left with ESC, or --help, --version or --dump done;\n"
+         "1 a failure (a save that ends on \"Configuration not saved\", a file,\n"
+         "directory or drive mapping (-d) that cannot be used, output that cannot be\n"
+         "written, no terminal); 2 a usage error (an unknown option, a missing or an\n"
+         "unexpected argument); 128+N ended by signal N.\n"
+         "\n"
+         "Full documentation: the manual page " + n + "(1), 'man " + n + "'.\n"
+         "Report bugs as TavCfg's README says, with the output of '" + n + " --version'.\n";
+}
+
+std::string VersionText(const char* name) {
+  return std::string(name) + " (TavCfg) 3.0\n"
+         "Copyright (C) 2026 The TavCfg project authors\n"
+         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 int RunCommandLine(int argc, char* const* argv, const char* name) {
@@ -248,14 +273,8 @@ int RunCommandLine(int argc, char* const* argv, const char* name) {
     std::fprintf(stderr, "%s: %s; try '%s --help'\n", name, cl.error.c_str(), name);
     return 2;
   }
-  if (cl.help) {
-    std::fputs(UsageText(name).c_str(), stdout);
-    return 0;
-  }
-  if (cl.version) {
-    std::printf("%s 3.0\n", name);
-    return 0;
-  }
+  if (cl.help) return PrintOut(name, UsageText(name));
+  if (cl.version) return PrintOut(name, VersionText(name));
   std::setlocale(LC_CTYPE, "");
   std::string problem;
   if (!SetUpPlaces(cl, problem)) return Fail(name, problem);

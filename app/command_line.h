@@ -28,6 +28,9 @@ CommandLine ParseCommandLine(int argc, char* const* argv);
 // The text of --help for the program called `name`.
 std::string UsageText(const char* name);
 
+// The text of --version: name and version, copyright, licence, warranty.
+std::string VersionText(const char* name);
+
 // The whole program: the options, then --dump or the form in the terminal.
 // The exit status.
 int RunCommandLine(int argc, char* const* argv, const char* name);

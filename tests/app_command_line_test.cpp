@@ -84,6 +84,8 @@ TEST(ParseCommandLine, NamesTheOptionThatIsWrong) {
       {{"--help=me"}, "option '--help' takes no argument"},
       {{"TAV.CFG"}, "unexpected argument 'TAV.CFG'"},
       {{"--", "-l"}, "unexpected argument '-l'"},
+      {{"--dump", "good.cfg"}, "unexpected argument 'good.cfg' (a file for --dump is given as --dump=FILE)"},
+      {{"--dump=a.cfg", "b.cfg"}, "unexpected argument 'b.cfg'"},
       {{"--load", "--dump"}, "--load and --dump cannot be used together"},
   };
   for (const Case& c : cases) EXPECT_EQ(Parse(c.args).error, c.error) << c.args.front();

@@ -50,13 +50,53 @@ TEST(CommandLine, HelpAndVersionPrintAndEnd) {
     for (const char* text : {"--directory=DIR", "--drive=X=DIR", "--load", "--dump[=FILE]", "--version",
                              "tavcfg -d C=~/dos -C ~/dos/tav --load"})
       EXPECT_NE(o.out.find(text), std::string::npos) << args << ": " << text;
+    // It ends, as GNU tools' help does, with where the manual is and where bugs go.
+    const std::string end =
+        "Full documentation: the manual page tavcfg(1), 'man tavcfg'.\n"
+        "Report bugs as TavCfg's README says, with the output of 'tavcfg --version'.\n";
+    EXPECT_TRUE(o.out.size() > end.size() && o.out.compare(o.out.size() - end.size(), end.size(), end) == 0)
+        << o.out;
   }
+  // The GNU form: name and version, copyright, licence, no warranty.
+  const std::string version =
+      "tavcfg (TavCfg) 3.0\n"
+      "Copyright (C) 2026 The TavCfg project authors\n"
+      "License MIT: <https://opensource.org/licenses/MIT>.\n"
+      "This is free software: you are free to change and redistribute it.\n"
+      "There is NO WARRANTY, to the extent permitted by law.\n";
   for (const char* args : {"--version", "-V", "-V --load"}) {
     const Output o = RunPlain(args);
     EXPECT_EQ(o.status, 0) << args;
-    EXPECT_EQ(o.out, "tavcfg 3.0\n") << args;
+    EXPECT_EQ(o.out, version) << args;
     EXPECT_EQ(o.err, "") << args;
   }
+}
+
+// What the program prints must all reach standard output: on a full disk
+// (/dev/full) or a closed descriptor it says so in one line and fails, as
+// GNU tools do, so that a script never takes a cut-off text for the whole.
+TEST(CommandLine, OutputThatCannotBeWrittenFails) {
+  TempDir s("tavcfg-cli");
+  ASSERT_FALSE(s.path.empty());
+  WriteBytes(s.path / "TAV.CFG", kOldConfig);
+  struct Case {
+    const char* args;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"--help >/dev/full", "tavcfg: write error: No space left on device\n"},
+      {"--version >/dev/full", "tavcfg: write error: No space left on device\n"},
+      {"--dump >/dev/full", "tavcfg: write error: No space left on device\n"},
+      {"--dump=TAV.CFG >/dev/full", "tavcfg: write error: No space left on device\n"},
+      {"--help >&-", "tavcfg: write error: Bad file descriptor\n"},
+      {"--dump >&-", "tavcfg: write error: Bad file descriptor\n"},
+  };
+  for (const Case& c : cases) {
+    const Output o = RunPlain(c.args, s.path);
+    EXPECT_EQ(o.status, 1) << c.args;
+    EXPECT_EQ(o.err, c.err) << c.args;
+  }
+  EXPECT_EQ(ReadBytes(s.path / "TAV.CFG"), kOldConfig) << "--dump only reads";
 }
 
 // One line on standard error naming what is wrong, nothing on standard
@@ -78,6 +118,8 @@ TEST(CommandLine, BadOptionsAndWhatTheyNameEndWithOneLine) {
       {"--drive", 2, "tavcfg: option '--drive' needs an argument; try 'tavcfg --help'\n"},
       {"--load=yes", 2, "tavcfg: option '--load' takes no argument; try 'tavcfg --help'\n"},
       {"TAV.CFG", 2, "tavcfg: unexpected argument 'TAV.CFG'; try 'tavcfg --help'\n"},
+      {"--dump good.cfg", 2,
+       "tavcfg: unexpected argument 'good.cfg' (a file for --dump is given as --dump=FILE); try 'tavcfg --help'\n"},
       {"-C nowhere", 1, "tavcfg: directory 'nowhere': No such file or directory\n"},
       {"-C FILE", 1, "tavcfg: directory 'FILE': not a directory\n"},
       {"-d C", 1, "tavcfg: drive mapping 'C': expected a drive letter, '=' and a directory, as in C=~/dos\n"},

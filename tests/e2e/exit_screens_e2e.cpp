@@ -88,7 +88,7 @@ TEST_P(ExitScreens, OnACleanScreenWithTheCursorLeftForThePrompt) {
 
   const std::string row5 = Lines(way.row5).at(0);  // as the pane reads: trailing blanks dropped
   const std::vector<std::string> want = {"TavCfg 3.0", "Copyright (C) The TavCfg project authors",
-                                         "All rights reserved.", "", row5, ""};
+                                         "MIT licence applies.", "", row5, ""};
   std::vector<std::string> lines;
   // The pane settles once the multiplexer has drawn the last bytes.
   Tmux::WaitUntil([&] {
