@@ -1,5 +1,8 @@
 #include "e2e_test.h"
 
+#include <cstdio>
+
+#include "leftovers.h"
 #include "tmux_session.h"
 
 namespace tav::e2e {
@@ -22,7 +25,12 @@ void TmuxTest::SetUp() {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
+  tav::e2e::InstallLeftoverCheck();
+  int result = RUN_ALL_TESTS();
+  if (!tav::e2e::RemoveLeftovers() && result == 0) {
+    std::fprintf(stderr, "processes of the tests were still running at the end\n");
+    result = 1;
+  }
   // A run whose tests skipped (no tmux, no way to mount) tells CTest so.
   if (result == 0 && tav::e2e::AnySkipped()) return 77;
   return result;

@@ -1,6 +1,7 @@
 // What the end-to-end test binaries share: their tests skip where tmux is
-// missing, and a binary whose tests skipped exits 77, which CTest reports as
-// skipped.
+// missing, a binary whose tests skipped exits 77, which CTest reports as
+// skipped, and after each test the check of leftovers.h fails it for any
+// process it left running or file it left behind.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -57,8 +57,8 @@ void StartOn(ProgramRun& run, const Terminal& t, const std::string& setUp) {
   std::string before = "i=0; while [ $i -lt 30 ]; do echo \"shell line $i\"; i=$((i+1)); done";
   if (!setUp.empty()) before += "; " + setUp;
   if (t.gnuScreen) {
-    before += "; mkdir -m 700 \"$OUT/screens\"";
-    run.SetTerminal(t.term, "env SCREENDIR=\"$OUT/screens\" screen -q -c /dev/null");
+    run.SetTerminal(t.term);
+    run.UnderGnuScreen("-c /dev/null");
   } else {
     run.SetTerminal(t.term);
   }

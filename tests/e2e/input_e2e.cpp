@@ -327,7 +327,8 @@ class GnuScreen : public TmuxTest, public ::testing::WithParamInterface<ScreenCa
     run_.Put("home/.keep", "");
     if (GetParam().screenrc != nullptr) run_.Put("home/.screenrc", GetParam().screenrc);
     PutTaglineFiles(run_);
-    run_.SetTerminal("screen", "env -u TMUX HOME=" + Quote(run_.Files("home").string()) + " screen -q");
+    run_.SetTerminal("screen");
+    run_.UnderGnuScreen("", "HOME=" + Quote(run_.Files("home").string()));
     run_.Start();
     ASSERT_TRUE(WaitForForm(run_));
   }

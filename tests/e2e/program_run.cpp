@@ -101,6 +101,16 @@ ProgramRun::ProgramRun(const std::string& tmpfsOptions)
 }
 
 ProgramRun::~ProgramRun() {
+  if (!screenSession_.empty()) {
+    // A screen session outlives the pane it was started in: it is quit, and
+    // with it the program and the shell under it.
+    RunCommand("SCREENDIR=" + Quote(screenDir_.string()) + " screen -S " + Quote(screenSession_) +
+               " -X quit >/dev/null 2>&1");
+    Tmux::WaitUntil([&] {
+      std::error_code ec;
+      return std::filesystem::is_empty(screenDir_, ec) || ec;
+    });
+  }
   tmux_.reset();  // the pane's shell and the program first
   // TAVCFG_E2E_KEEP=1 keeps the directory of every run, to read after a failure.
   const char* keep = std::getenv("TAVCFG_E2E_KEEP");
@@ -128,6 +138,17 @@ void ProgramRun::OpenToOtherUsers() const {
   const perms open = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
                      perms::others_exec;
   for (const auto& p : {root_, dir_}) std::filesystem::permissions(p, open);
+}
+
+void ProgramRun::UnderGnuScreen(const std::string& options, const std::string& env) {
+  static int serial = 0;
+  screenDir_ = out_ / "screens";
+  screenSession_ = "tavcfg-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+  // screen takes only a directory that is its user's alone.
+  std::filesystem::create_directories(screenDir_);
+  std::filesystem::permissions(screenDir_, std::filesystem::perms::owner_all);
+  wrapper_ = "env -u TMUX SCREENDIR=" + Quote(screenDir_.string()) + (env.empty() ? "" : " " + env) +
+             " screen -q -S " + Quote(screenSession_) + (options.empty() ? "" : " " + options);
 }
 
 void ProgramRun::SetLauncher(const std::string& shell, const std::string& launcher) {

@@ -67,6 +67,12 @@ class ProgramRun {
     term_ = term;
     wrapper_ = wrapper;
   }
+  // Runs the rest of the run, the program and its reports, under GNU screen
+  // (inside the tmux pane) in a session of its own, whose socket lives in a
+  // directory of the run's own; the end of the run quits that session, also
+  // when the test has failed. `options` go to screen (-c FILE), `env` are
+  // NAME=VALUE words it starts with (HOME=DIR). Before Start.
+  void UnderGnuScreen(const std::string& options = "", const std::string& env = "");
   // Words added to the program's command line (shell syntax; $DIR names
   // the program's directory); none by default.
   void Arguments(const std::string& words) { arguments_ = words; }
@@ -111,6 +117,8 @@ class ProgramRun {
   std::string term_ = "xterm-256color";
   std::string wrapper_;
   std::string arguments_;
+  std::filesystem::path screenDir_;
+  std::string screenSession_;
   std::unique_ptr<Tmux> tmux_;
   int pid_ = 0;
 };
