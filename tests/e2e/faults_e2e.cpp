@@ -452,9 +452,9 @@ constexpr StageCase kStages[] = {
     {"saving", Stage::kSaving},      // the key after the warning, the signal right behind it
 };
 
-// A tagline file large enough that counting it takes a while: 1 GiB of
-// short CR LF lines, written in 1 MiB blocks.
-constexpr std::size_t kLargeFileBlocks = 1024;
+// A tagline file that the save counts on worker threads: 256 MiB of short
+// CR LF lines, written in 1 MiB blocks.
+constexpr std::size_t kLargeFileBlocks = 256;
 
 void WriteLargeTaglineFile(const std::filesystem::path& path) {
   std::filesystem::create_directories(path.parent_path());
@@ -483,24 +483,31 @@ long long ReadPosition(int pid, const std::filesystem::path& path) {
   return -1;
 }
 
-// Waits for "Counting taglines..." and stops the program there, with the
-// large file open and not yet read to its end.
-void StopWhileCounting(ProgramRun& run, int pid, const std::filesystem::path& file) {
-  const std::string text = "Counting taglines...";
-  bool seen = false;
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!seen && std::chrono::steady_clock::now() < deadline) {
-    seen = run.tmux().Text().find(text) != std::string::npos;
-    if (!seen) std::this_thread::sleep_for(1ms);
+// The calls the count reads the file with, and how long strace has each
+// wait: reading the large file on the workers then takes minutes, so the
+// count is still going whenever the test sends its signal, however fast
+// the machine or the program.
+const std::string kReadCalls = "read,pread64,readv,preadv,preadv2";
+constexpr auto kReadDelay = 1s;
+
+// Holds the count of the large file: the program's reads are slowed down,
+// Alt-X starts the save, and the test waits for "Counting taglines..." with
+// the file open.
+void AltXAndHoldTheCount(ProgramRun& run, int pid, const std::filesystem::path& file) {
+  const std::string why = DelayCalls(pid, kReadCalls, kReadDelay);
+  if (!why.empty()) {
+    NoteSkipped();
+    GTEST_SKIP() << "the count cannot be held: " << why;
   }
-  ASSERT_TRUE(seen) << "no \"" << text << "\":\n" << run.tmux().Text();
-  ASSERT_EQ(kill(pid, SIGSTOP), 0);
-  ASSERT_TRUE(Tmux::WaitUntil([&] { return ProcessState(pid) == 'T'; }, 5s)) << "not stopped";
-  const long long pos = ReadPosition(pid, file);
+  run.tmux().Keys("M-x");
+  const std::string text = "Counting taglines...";
+  ASSERT_TRUE(run.tmux().WaitForText(text, 60s)) << "no \"" << text << "\":\n" << run.tmux().Text();
+  long long pos = -1;
+  Tmux::WaitUntil([&] { return (pos = ReadPosition(pid, file)) >= 0; }, 60s);
   const auto size = static_cast<long long>(std::filesystem::file_size(file));
-  std::printf("stopped at byte %lld of %lld\n", pos, size);
-  EXPECT_GE(pos, 0) << "the tagline file is not open: counting is over";
-  EXPECT_LT(pos, size) << "the file was read to its end before the program could be stopped";
+  std::printf("held at byte %lld of %lld\n", pos, size);
+  ASSERT_GE(pos, 0) << "the tagline file is not open: counting is over";
+  EXPECT_LT(pos, size) << "the file was read to its end while the reads were held";
 }
 
 class EndSignal : public Faults,
@@ -514,9 +521,10 @@ TEST_P(EndSignal, TerminalRestoredAndTavCfgWhole) {
   if (stage.stage == Stage::kCounting) {
     std::error_code ec;
     const auto space = std::filesystem::space(large.parent_path().parent_path(), ec);
-    if (ec || space.available < 3 * kLargeFileBlocks * kMiB)
-      GTEST_SKIP() << "counting needs a 1 GiB tagline file and some room beside it; "
-                   << (ec ? "the free space is unknown" : "less than 3 GiB is free here");
+    if (ec || space.available < 4 * kLargeFileBlocks * kMiB)
+      GTEST_SKIP() << "counting needs a tagline file of " << kLargeFileBlocks
+                   << " MiB and some room beside it; "
+                   << (ec ? "the free space is unknown" : "less than four times that is free here");
     WriteLargeTaglineFile(large);
     if (HasFatalFailure()) return;
   }
@@ -538,8 +546,8 @@ TEST_P(EndSignal, TerminalRestoredAndTavCfgWhole) {
       break;
     case Stage::kCounting:
       EnterSignatureDir(t, "sig");
-      t.Keys("M-x");
-      ASSERT_NO_FATAL_FAILURE(StopWhileCounting(run, pid, large));
+      AltXAndHoldTheCount(run, pid, large);
+      if (HasFatalFailure() || IsSkipped()) return;
       break;
     case Stage::kWarning:
     case Stage::kSaving:
@@ -552,9 +560,6 @@ TEST_P(EndSignal, TerminalRestoredAndTavCfgWhole) {
   // Racing the save, the signal may come too late for a program that has ended.
   const bool sent = kill(pid, signo) == 0;
   ASSERT_TRUE(sent || (stage.stage == Stage::kSaving && errno == ESRCH)) << std::strerror(errno);
-  if (stage.stage == Stage::kCounting) {
-    ASSERT_EQ(kill(pid, SIGCONT), 0);
-  }
   ASSERT_TRUE(run.WaitForEnd()) << "the program did not end:\n" << t.Text();
 
   ExpectTerminalRestored(run);

@@ -53,6 +53,23 @@ char ProcessState(int pid) {
   return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
 }
 
+int TracerOf(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("TracerPid:", 0) == 0) return std::atoi(line.substr(10).c_str());
+  }
+  return 0;
+}
+
+std::string DelayCalls(int pid, const std::string& calls, std::chrono::microseconds delay) {
+  if (!HaveCommand("strace")) return "strace is not installed (Debian: strace)";
+  RunCommand("strace -f -qq -o /dev/null -p " + std::to_string(pid) + " -e trace=" + calls + " -e inject=" +
+             calls + ":delay_enter=" + std::to_string(delay.count()) + " >/dev/null 2>&1 &");
+  if (!Tmux::WaitUntil([&] { return TracerOf(pid) != 0; }, std::chrono::seconds(20)))
+    return "strace cannot attach to the program here (ptrace not permitted)";
+  return "";
+}
+
 const std::string& PrivateMountCommand(std::string* why) {
   // As root a mount namespace is enough; elsewhere a user namespace in
   // which the user is root may allow the mount.

@@ -31,6 +31,17 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
 // there is no such process.
 char ProcessState(int pid);
 
+// The process that traces `pid` (strace), 0 for none.
+int TracerOf(int pid);
+
+// Attaches strace to the running process `pid`, all its threads and those
+// it starts later, and has each of the system calls `calls` (strace's
+// comma-separated names) wait `delay` before it runs: a slow disk, or a
+// step held for as long as a test needs it. The tracer ends with the
+// process. Empty once attached; otherwise why it could not be (no strace,
+// no ptrace here), for the test to skip with.
+std::string DelayCalls(int pid, const std::string& calls, std::chrono::microseconds delay);
+
 // The command that starts a shell in a private mount namespace in which it
 // may mount a tmpfs ("unshare ..."), or empty where this machine allows none
 // (not root and no user namespaces, or no unshare); `why` then says so.

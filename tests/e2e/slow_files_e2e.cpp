@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,15 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The process that traces `pid`, 0 for none.
-int TracerOf(int pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("TracerPid:", 0) == 0) return std::stoi(line.substr(10));
-  }
-  return 0;
-}
-
 std::string Trimmed(std::string s) {
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
@@ -38,12 +28,6 @@ std::string Trimmed(std::string s) {
 using SlowFiles = TmuxTest;
 
 TEST_F(SlowFiles, EachRow8MessageIsOnTheTerminalWhileItsStepWaits) {
-  int status = 0;
-  RunCommand("command -v strace >/dev/null 2>&1", &status);
-  if (status != 0) {
-    NoteSkipped();
-    GTEST_SKIP() << "strace is not installed (Debian: strace)";
-  }
   ProgramRun run;
   run.Put("TAGLINES.MR", "one\r\n;note\r\ntwo\r\nthree\r\n");
   run.Start();
@@ -52,12 +36,11 @@ TEST_F(SlowFiles, EachRow8MessageIsOnTheTerminalWhileItsStepWaits) {
   const int pid = run.Pid();
   ASSERT_GT(pid, 0);
 
-  const std::string calls = "openat,read,fsync,fdatasync,rename,renameat,renameat2,utimensat";
-  RunCommand("strace -f -qq -o /dev/null -p " + std::to_string(pid) + " -e trace=" + calls +
-             " -e inject=" + calls + ":delay_enter=800000 >/dev/null 2>&1 &");
-  if (!Tmux::WaitUntil([&] { return TracerOf(pid) != 0; }, 5s)) {
+  const std::string why =
+      DelayCalls(pid, "openat,read,fsync,fdatasync,rename,renameat,renameat2,utimensat", 800ms);
+  if (!why.empty()) {
     NoteSkipped();
-    GTEST_SKIP() << "strace cannot attach to the program here (ptrace not permitted)";
+    GTEST_SKIP() << why;
   }
 
   run.tmux().Keys("M-x");
