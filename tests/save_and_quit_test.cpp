@@ -259,9 +259,18 @@ TEST(SaveAndQuit, WithoutAnOldFileTheNewOneKeepsItsCreationTime) {
   test::SetUpSaveForm(".");
   Form().styleChoice = 4;
   ASSERT_EQ(Form().configMonth, -1);
-  const std::time_t before = std::time(nullptr);
+  // The kernel stamps a file from its coarse clock, or from the fine one
+  // when the file's times are being watched: the stamp lies between the
+  // coarse clock before the save and the fine clock after it (time() reads
+  // the coarse one, which may still be in the last second).
+  auto seconds = [](clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return ts.tv_sec;
+  };
+  const std::time_t before = seconds(CLOCK_REALTIME_COARSE);
   const test::SaveOutcome out = test::RunSave();
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = seconds(CLOCK_REALTIME);
   EXPECT_EQ(out.kind, test::SaveOutcome::kEnded);
   struct stat st;
   ASSERT_EQ(::stat("TAV.CFG", &st), 0);
