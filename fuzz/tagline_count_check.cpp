@@ -146,18 +146,25 @@ class Checker {
           for (std::size_t b = 0; b < size_; b += block_) points.push_back(std::min(size_, b + block_));
         }
         std::size_t next = 0, calls = 0;
+        // Where threads' running count stands: at the start 0, then the
+        // count up to the end of the last range combined.
+        std::uint64_t standing = 0;
         if (::lseek(fd, 0, SEEK_SET) != 0) break;
         try {
           const std::uint64_t n = CountTaglinesInFile(
               fd,
               [&](std::uint64_t sofar) {
                 ++calls;
-                // read() and a mapping report every point; threads may also
-                // report again at the same point while they wait.
+                // read() and a mapping report every point; threads also
+                // report where they stand while they wait for the next
+                // range, the first one included.
                 if (path == Path::kThreaded) {
+                  if (sofar == standing) return;
                   while (next < points.size() && ref_.before[points[next]] != sofar) ++next;
                   if (next == points.size())
                     Fail(who + ": running count " + Num(sofar) + " is no count up to a range's end");
+                  else
+                    standing = sofar;
                 } else if (next >= points.size() || ref_.before[points[next]] != sofar) {
                   Fail(who + ": running count " + Num(sofar) + " after " +
                        (next < points.size() ? Num(points[next]) : "all") + " bytes, expected " +
