@@ -5,12 +5,21 @@
 #            beside wc -l, peak memory, bytes sent to the terminal, start-up
 #            time and idle processor time (see bench/RESULTS.md)
 # make fuzz  builds the fuzzers with clang and runs each for FUZZ_SECONDS seconds
+# make test-load, make fuzz-load (or LOAD=1 with either): the same runs with
+#            every processor kept busy beside them (LOAD_LOOPS busy loops,
+#            twice the processors by default), started and ended by the run
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Warnings fail the build; WERROR=OFF builds with a compiler that warns anew.
 WERROR ?= ON
 # Builds quietly into a log and shows it only when the build fails.
 QUIET_BUILD = sh scripts/quiet-build
+
+# LOAD=1: the test and fuzz runs go beside LOAD_LOOPS busy loops (0: twice
+# the processors), as on a machine that is busy with other work.
+LOAD ?= 0
+LOAD_LOOPS ?= 0
+UNDER_LOAD = $(if $(filter-out 0,$(LOAD)),sh scripts/with-load $(LOAD_LOOPS))
 
 # What building and testing need on a Debian machine.
 PACKAGES = g++ make cmake pkg-config libncurses-dev ncurses-bin libgtest-dev tmux libbenchmark-dev python3 \
@@ -27,7 +36,7 @@ FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
 FUZZERS = input_decoder line_entry tagline_count config_read
 
-.PHONY: all deps configure build run test test-sanitize bench fuzz clean
+.PHONY: all deps configure build run test test-sanitize test-load bench fuzz fuzz-load clean
 
 all: build
 
@@ -46,15 +55,18 @@ run: configure
 	@./$(BUILD)/tavcfg
 
 test: build
-	@sh scripts/run-tests $(BUILD) $(JOBS) "unit, behaviour and end-to-end tests"
+	@$(UNDER_LOAD) sh scripts/run-tests $(BUILD) $(JOBS) "unit, behaviour and end-to-end tests"
 	@$(MAKE) --no-print-directory test-sanitize
+
+test-load:
+	@$(MAKE) --no-print-directory test LOAD=1
 
 # The unit and behaviour tests under AddressSanitizer and UBSan (the
 # end-to-end tests drive the normal build in a terminal).
 test-sanitize: deps
 	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTAV_SANITIZE=ON -DTAV_WERROR=$(WERROR) >/dev/null
 	@$(QUIET_BUILD) $(SAN_BUILD) $(JOBS)
-	@sh scripts/run-tests $(SAN_BUILD) $(JOBS) "unit and behaviour tests under AddressSanitizer and UBSan" -LE e2e
+	@$(UNDER_LOAD) sh scripts/run-tests $(SAN_BUILD) $(JOBS) "unit and behaviour tests under AddressSanitizer and UBSan" -LE e2e
 
 bench: deps
 	@sh scripts/ensure-packages $(BENCH_PACKAGES) || \
@@ -68,7 +80,10 @@ fuzz:
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DTAV_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZERS:%=%_fuzz)
-	@sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZERS)
+	@$(UNDER_LOAD) sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZERS)
+
+fuzz-load:
+	@$(MAKE) --no-print-directory fuzz LOAD=1
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
