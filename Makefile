@@ -8,6 +8,11 @@
 # make test-load, make fuzz-load (or LOAD=1 with either): the same runs with
 #            every processor kept busy beside them (LOAD_LOOPS busy loops,
 #            twice the processors by default), started and ended by the run
+# make install, make uninstall
+#            the stripped program, its manual page, its bash completion, README
+#            and LICENSE under PREFIX (default /usr/local), inside DESTDIR if set
+# make deb   the binary Debian package, built with dpkg-buildpackage and
+#            debhelper in $(BUILD)/deb
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Warnings fail the build; WERROR=OFF builds with a compiler that warns anew.
@@ -21,9 +26,18 @@ LOAD ?= 0
 LOAD_LOOPS ?= 0
 UNDER_LOAD = $(if $(filter-out 0,$(LOAD)),sh scripts/with-load $(LOAD_LOOPS))
 
-# What building and testing need on a Debian machine.
+# What building and testing need on a Debian machine (the last line: the
+# Debian package's build and checks, the manual page's checks, the completion).
 PACKAGES = g++ make cmake pkg-config libncurses-dev ncurses-bin libgtest-dev tmux libbenchmark-dev python3 \
-  libvterm-dev strace screen
+  libvterm-dev strace screen \
+  dpkg-dev debhelper lintian mandoc groff bash-completion
+
+PREFIX ?= /usr/local
+DESTDIR ?=
+# What make install puts under PREFIX, which make uninstall removes.
+INSTALLED = bin/tavcfg share/man/man1/tavcfg.1 share/bash-completion/completions/tavcfg \
+  share/doc/tavcfg/README.md share/doc/tavcfg/LICENSE
+DEB_DIR ?= $(BUILD)/deb
 
 # make bench compares start-up and exit with dialog --form where it can have it.
 BENCH_PACKAGES = dialog
@@ -36,7 +50,7 @@ FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
 FUZZERS = input_decoder line_entry tagline_count config_read
 
-.PHONY: all deps configure build run test test-sanitize test-load bench fuzz fuzz-load clean
+.PHONY: all deps configure build run test test-sanitize test-load bench fuzz fuzz-load install uninstall deb clean
 
 all: build
 
@@ -53,6 +67,21 @@ build: configure
 run: configure
 	@$(QUIET_BUILD) $(BUILD) $(JOBS) --target tavcfg
 	@./$(BUILD)/tavcfg
+
+install: configure
+	@$(QUIET_BUILD) $(BUILD) $(JOBS) --target tavcfg
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+# Only the files make install puts there: the directories, shared with other
+# programs, stay (the program's own share/doc/tavcfg goes once empty).
+uninstall:
+	@for f in $(INSTALLED); do \
+	  if [ -e "$(DESTDIR)$(PREFIX)/$$f" ]; then rm -f "$(DESTDIR)$(PREFIX)/$$f" && echo "-- Removed: $(DESTDIR)$(PREFIX)/$$f"; fi; \
+	done
+	@rmdir "$(DESTDIR)$(PREFIX)/share/doc/tavcfg" 2>/dev/null || true
+
+deb: deps
+	@sh scripts/make-deb . $(DEB_DIR) $(JOBS)
 
 test: build
 	@$(UNDER_LOAD) sh scripts/run-tests $(BUILD) $(JOBS) "unit, behaviour and end-to-end tests"
