@@ -18,6 +18,8 @@
 
 #include "app/dump.h"
 #include "app/loaded_form.h"
+#include "app/save_settings.h"
+#include "app/set_values.h"
 #include "app/terminal_main.h"
 #include "config/config_read.h"
 #include "form/form_state.h"
@@ -26,7 +28,8 @@
 namespace tav {
 namespace {
 
-constexpr int kDumpOption = 256;  // --dump has no short form
+constexpr int kDumpOption = 256;  // --dump and --set have no short form
+constexpr int kSetOption = 257;
 
 const option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -35,6 +38,7 @@ const option kLongOptions[] = {
     {"drive", required_argument, nullptr, 'd'},
     {"load", no_argument, nullptr, 'l'},
     {"dump", optional_argument, nullptr, kDumpOption},
+    {"set", required_argument, nullptr, kSetOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -198,6 +202,7 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
         cl.dump = true;
         cl.dumpFile = optarg != nullptr ? optarg : "";
         break;
+      case kSetOption: cl.settings.emplace_back(optarg); break;
       case ':':
         cl.error = "option " + Quoted(FailedOption(argv)) + " needs an argument";
         return cl;
@@ -220,6 +225,7 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
     return cl;
   }
   if (cl.load && cl.dump) cl.error = "--load and --dump cannot be used together";
+  if (!cl.settings.empty() && cl.dump) cl.error = "--set and --dump cannot be used together";
   return cl;
 }
 
@@ -240,6 +246,10 @@ std::string UsageText(const char* name) {
          "                       directory; without one, from the built-in values\n"
          "      --dump[=FILE]    print the settings of FILE (default: TAV.CFG in the\n"
          "                       working directory) as text, and exit\n"
+         "      --set NAME=VALUE set the field NAME to VALUE and save TAV.CFG without the\n"
+         "                       form or a terminal (repeatable, applied in order to the\n"
+         "                       built-in values, or with --load to TAV.CFG's):\n" +
+         SettingNamesHelp() +
          "  -h, --help           print this help, and exit\n"
          "  -V, --version        print the version, and exit\n"
          "\n"
@@ -277,8 +287,20 @@ int RunCommandLine(int argc, char* const* argv, const char* name) {
   if (cl.version) return PrintOut(name, VersionText(name));
   std::setlocale(LC_CTYPE, "");
   std::string problem;
+  std::vector<Setting> settings;
+  for (const std::string& text : cl.settings) {
+    Setting s;
+    if (!ParseSetting(text, s, problem)) {
+      std::fprintf(stderr, "%s: %s\n", name, problem.c_str());
+      return 2;
+    }
+    settings.push_back(s);
+  }
   if (!SetUpPlaces(cl, problem)) return Fail(name, problem);
   if (cl.dump) return Dump(name, cl.dumpFile.empty() ? DosToHostPath(kConfigFileName) : cl.dumpFile);
+  // Without a terminal to follow, --set writes the colour screen code, or
+  // keeps the loaded file's.
+  bool colorScreen = true;
   if (cl.load) {
     const std::string path = DosToHostPath(kConfigFileName);
     const ConfigFileRead r = ReadConfigFile(path);
@@ -286,10 +308,12 @@ int RunCommandLine(int argc, char* const* argv, const char* name) {
       StartFromConfig(std::nullopt);
     } else if (r.outcome == ConfigFileRead::kRead) {
       StartFromConfig(r.read.settings);
+      colorScreen = r.read.settings.colorScreen == 1;
     } else {
       return Fail(name, path + ": " + ReadProblem(r));
     }
   }
+  if (!cl.settings.empty()) return SaveSettings(name, settings, colorScreen);
   return RunInTerminal(name);
 }
 

@@ -18,6 +18,7 @@ struct CommandLine {
   std::string dumpFile;  // empty: TAV.CFG in the working directory
   std::optional<std::string> directory;
   std::vector<std::string> drives;  // each "X=DIR" as given, in order
+  std::vector<std::string> settings;  // each --set "NAME=VALUE" as given, in order
   std::string error;  // a usage error: the one line to print, without the program name
 };
 

@@ -25,14 +25,14 @@ constexpr Reason kReasons[] = {
 
 }  // namespace
 
+const char* ErrorReason(int number) {
+  for (const Reason& r : kReasons)
+    if (r.number == number) return r.text;
+  return nullptr;
+}
+
 void PrintErrorReason() {
-  const int number = Con().errorNumber();
-  for (const Reason& r : kReasons) {
-    if (r.number == number) {
-      Con().Print(r.text, true);
-      return;
-    }
-  }
+  if (const char* text = ErrorReason(Con().errorNumber())) Con().Print(text, true);
 }
 
 void QuitWithoutSaving() {

@@ -15,4 +15,8 @@ inline constexpr int kFailedStatus = 1;
 // nothing for a number without a text.
 void PrintErrorReason();
 
+// The reason text of DOS error `number` ("disk full."); null for a number
+// without one.
+const char* ErrorReason(int number);
+
 }  // namespace tav

@@ -16,13 +16,7 @@
 #include "platform/machine.h"
 
 namespace tav {
-namespace {
 
-constexpr int kCountCol = 47;
-
-// The date TAV.CFG had at start-up with the current hour and minute, second
-// 0. The configuration is saved by now: a stamp that cannot be set is no
-// reason to report a failure.
 void StampConfigFile() {
   const FormState& f = Form();
   if (f.configMonth == -1) return;
@@ -38,6 +32,10 @@ void StampConfigFile() {
   } catch (const DosError&) {
   }
 }
+
+namespace {
+
+constexpr int kCountCol = 47;
 
 void ShowClosingScreen() {
   BeginExitScreen();

@@ -87,14 +87,18 @@ void StartUp() {
 
 }  // namespace
 
-void RunProgram() {
+void StartForm() {
   // Every run starts from the built-in start values; with --load the values
   // read from TAV.CFG are then shown over them.
   ResetForm();
+  StartUp();
+  DrawForm();
+  ShowLoadedValues();
+}
+
+void RunProgram() {
   try {
-    StartUp();
-    DrawForm();
-    ShowLoadedValues();
+    StartForm();
     MainLoop();
   } catch (const QuitRequest&) {
     QuitWithoutSaving();

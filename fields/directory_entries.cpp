@@ -31,13 +31,19 @@ void ShowDirectory(const std::string& dir, int row) {
 void SignatureDirEntry() {
   fields::TrapHold hold;
   FormState& f = Form();
-  // The new directory changes where the Other file is looked for: the next
-  // run of its entry only shows the row.
-  f.otherShowOnly = 1;
   // The key that opened the entry must not step the Tagline file choice below.
   f.stepBack = 0;
   f.stepForward = 0;
   LineEntry(f.signatureDir, kSignatureDirSettings);
+  SignatureDirTyped();
+}
+
+void SignatureDirTyped() {
+  fields::TrapHold hold;
+  FormState& f = Form();
+  // The new directory changes where the Other file is looked for: the next
+  // run of its entry only shows the row.
+  f.otherShowOnly = 1;
   FinishDirectory(f.signatureDir, kSignatureDirRow);
   TaglineFileField();
 }
@@ -48,7 +54,12 @@ void WorkDirEntry() {
   f.stepBack = 0;
   f.stepForward = 0;
   LineEntry(f.workDir, kWorkDirSettings);
-  FinishDirectory(f.workDir, kWorkDirRow);
+  WorkDirTyped();
+}
+
+void WorkDirTyped() {
+  fields::TrapHold hold;
+  FinishDirectory(Form().workDir, kWorkDirRow);
 }
 
 }  // namespace tav

@@ -16,6 +16,15 @@ Routine RoutineOf(FieldRoutine routine) {
   return nullptr;
 }
 
+Routine TypedRoutineOf(FieldRoutine routine) {
+  switch (routine) {
+    case FieldRoutine::kSignatureDir: return SignatureDirTyped;
+    case FieldRoutine::kWorkDir: return WorkDirTyped;
+    case FieldRoutine::kTaglineFile: return OtherFileTyped;
+    default: return nullptr;
+  }
+}
+
 Routine RoutineOfRow(int row) {
   const FormRow* r = FormRowAt(row);
   return r != nullptr ? RoutineOf(r->routine) : nullptr;

@@ -26,14 +26,25 @@ void MonitorField();
 // --- the tagline file field, row 22, and its Other file name entry
 void TaglineFileField();
 void OtherFileEntry();
+// The Other file name is otherTaglineFile already: chooses Other and shows
+// the row as the entry leaves it, the name looked for.
+void OtherFileTyped();
 
 // --- the two directory entries, rows 18 and 20
 void SignatureDirEntry();
 void WorkDirEntry();
+// What the entries do once the typing is done, for a value set without
+// typing: trailing backslashes removed, the row shown, and after the
+// signature directory the tagline file looked for in it.
+void SignatureDirTyped();
+void WorkDirTyped();
 
 // --- the routine that serves a row of the form
 using Routine = void (*)();
 Routine RoutineOf(FieldRoutine routine);
+// The routine that takes a field's text as if it had just been typed
+// (FormRow::text is set already); null for a field without a text.
+Routine TypedRoutineOf(FieldRoutine routine);
 // The routine of the field on screen row `row`; null for a row without one.
 Routine RoutineOfRow(int row);
 

@@ -148,4 +148,14 @@ void OtherFileEntry() {
   con.Print(Place(kChoiceOther).text, true);
 }
 
+void OtherFileTyped() {
+  fields::TrapHold hold;
+  FormState& f = Form();
+  f.taglineFileChoice = kChoiceOther;
+  f.stepBack = 0;
+  f.stepForward = 0;
+  f.otherShowOnly = 1;  // the name is given: shown, not asked for
+  TaglineFileField();
+}
+
 }  // namespace tav

@@ -1,0 +1,21 @@
+// --set: the form's values set from the command line and saved without the
+// screen, for scripts.
+#pragma once
+
+#include <vector>
+
+#include "app/set_values.h"
+
+namespace tav {
+
+// Starts the form on a console of its own that no terminal shows (from the
+// built-in values, or the loaded ones after StartFromConfig), applies the
+// settings in order and runs the save: the message on standard output or
+// standard error, and the exit status (0 saved, 1 not saved, 2 no
+// signature directory). `colorScreen` gives the screen code.
+int SaveSettings(const char* name, const std::vector<Setting>& settings, bool colorScreen);
+
+// The line on standard output after a save.
+inline constexpr const char* kSavedMessage = "Your configuration has been saved.";
+
+}  // namespace tav
