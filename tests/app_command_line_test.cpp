@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "form/form_rows.h"
 #include "app/dump.h"
 #include "config/config_read.h"
 
@@ -87,15 +88,34 @@ TEST(ParseCommandLine, NamesTheOptionThatIsWrong) {
       {{"--dump", "good.cfg"}, "unexpected argument 'good.cfg' (a file for --dump is given as --dump=FILE)"},
       {{"--dump=a.cfg", "b.cfg"}, "unexpected argument 'b.cfg'"},
       {{"--load", "--dump"}, "--load and --dump cannot be used together"},
+      {{"--set"}, "option '--set' needs an argument"},
+      {{"--set=reader=OLX", "--dump"}, "--set and --dump cannot be used together"},
   };
   for (const Case& c : cases) EXPECT_EQ(Parse(c.args).error, c.error) << c.args.front();
+}
+
+// Each --set is kept as given, in order, beside the other options.
+TEST(ParseCommandLine, SetIsRepeatedInOrder) {
+  const CommandLine cl = Parse({"--set", "reader=OLX", "-l", "--set=style=None", "--se", "tearline=No"});
+  EXPECT_EQ(cl.error, "");
+  EXPECT_TRUE(cl.load);
+  EXPECT_EQ(cl.settings, (std::vector<std::string>{"reader=OLX", "style=None", "tearline=No"}));
 }
 
 TEST(UsageText, DocumentsEveryOptionAndTheExample) {
   const std::string usage = UsageText("tavcfg");
   for (const char* text : {"-C, --directory=DIR", "-d, --drive=X=DIR", "-l, --load", "--dump[=FILE]", "-h, --help",
-                           "-V, --version", "tavcfg -d C=~/dos -C ~/dos/tav --load", "current DOS drive"})
+                           "-V, --version", "tavcfg -d C=~/dos -C ~/dos/tav --load", "current DOS drive",
+                           "--set NAME=VALUE"})
     EXPECT_NE(usage.find(text), std::string::npos) << text;
+  // Every field's name for --set, and every option of the choice fields.
+  for (const FormRow& r : FormRows()) {
+    EXPECT_NE(usage.find(std::string("    ") + r.name + " "), std::string::npos) << r.name;
+    for (const FormOption& o : r.options) {
+      if (o.readerFile) continue;
+      EXPECT_NE(usage.find(OptionName(o)), std::string::npos) << OptionName(o);
+    }
+  }
   std::size_t start = 0;
   while (start < usage.size()) {
     const std::size_t end = usage.find('\n', start);

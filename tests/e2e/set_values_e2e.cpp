@@ -1,0 +1,108 @@
+// --set end to end: the built program run by a shell with no terminal at all
+// (a new session by setsid, standard input from /dev/null, the output
+// captured) saves TAV.CFG; with --load it changes one field of the file that
+// is there and keeps the rest; a bad value and a failed save end with their
+// statuses and the file as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "form_steps.h"
+#include "program_run.h"
+#include "temp_dir.h"
+#include "tmux_session.h"
+
+namespace tav::e2e {
+namespace {
+
+struct Output {
+  std::string out, err;
+  int status = -1;
+};
+
+// Runs tavcfg with `args` in `dir`, with C: mapped to `dir`, in a session of
+// its own without a controlling terminal.
+Output RunWithoutTerminal(const std::filesystem::path& dir, const std::string& args) {
+  const std::filesystem::path out = dir / "stdout.txt";
+  const std::filesystem::path err = dir / "stderr.txt";
+  Output o;
+  RunCommand("cd " + Quote(dir.string()) + " && LC_ALL=C.UTF-8 setsid -w " + Quote(TAVCFG_BIN) + " -d C=. " + args +
+                 " </dev/null >" + Quote(out.string()) + " 2>" + Quote(err.string()),
+             &o.status);
+  o.out = ReadBytes(out).value_or("");
+  o.err = ReadBytes(err).value_or("");
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return o;
+}
+
+// 250 taglines where the example's signature directory names them.
+void PutExampleTaglines(const std::filesystem::path& dir) {
+  std::string lines;
+  for (int i = 0; i < 250; ++i) lines += "tagline\r\n";
+  std::filesystem::create_directories(dir / "BW" / "TAGS");
+  WriteBytes(dir / "BW" / "TAGS" / "TAGLINES.BW", lines);
+}
+
+TEST(SetValues, SavesWithoutAnyTerminal) {
+  TempDir s("tavcfg-set");
+  ASSERT_FALSE(s.path.empty());
+  PutExampleTaglines(s.path);
+  const Output o = RunWithoutTerminal(
+      s.path, "--set 'reader=blue wave' --set 'style=Blue Wave' --set 'signature-directory=c:\\bw\\tags\\' "
+              "--set 'work-directory=c:\\bw\\work'");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Your configuration has been saved.\n");
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(ReadBytes(s.path / "TAV.CFG"), kOldConfig) << "the 70 bytes of the example";
+}
+
+TEST(SetValues, LoadChangesOneFieldAndKeepsTheRest) {
+  TempDir s("tavcfg-set");
+  ASSERT_FALSE(s.path.empty());
+  PutExampleTaglines(s.path);
+  // A monochrome screen code, which no terminal here decides.
+  std::string old = kOldConfig;
+  old[0] = '\xAA';
+  WriteBytes(s.path / "TAV.CFG", old);
+  const Output o = RunWithoutTerminal(s.path, "--load --set 'work-directory=d:\\mail'");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Your configuration has been saved.\n");
+  std::string want = old;
+  want.replace(want.find("C:\\BW\\WORK"), 10, "D:\\MAIL");
+  EXPECT_EQ(ReadBytes(s.path / "TAV.CFG"), want);
+}
+
+// What is wrong is said in one line; TAV.CFG stays as it was.
+TEST(SetValues, RefusalAndFailureKeepTheOldFile) {
+  TempDir s("tavcfg-set");
+  ASSERT_FALSE(s.path.empty());
+  PutExampleTaglines(s.path);
+  WriteBytes(s.path / "TAV.CFG", kOldConfig);
+  const Output bad = RunWithoutTerminal(s.path, "--set signature-directory=sig --set monitor=EGA");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err,
+            "tavcfg: --set 'monitor=EGA': 'EGA' is not one of its options; monitor takes VGA/EGA, CGA or "
+            "Monochrome\n");
+  EXPECT_EQ(ReadBytes(s.path / "TAV.CFG"), kOldConfig);
+
+  const Output none = RunWithoutTerminal(s.path, "--set reader=OLX");
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("no signature directory"), std::string::npos) << none.err;
+  EXPECT_EQ(ReadBytes(s.path / "TAV.CFG"), kOldConfig);
+
+  // A TAV.CFG that is a directory is never replaced.
+  std::filesystem::remove(s.path / "TAV.CFG");
+  std::filesystem::create_directory(s.path / "TAV.CFG");
+  const Output failed = RunWithoutTerminal(s.path, "--set 'reader=Blue Wave' --set 'signature-directory=c:\\bw\\tags'");
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err.rfind("Configuration not saved - ", 0), 0u) << failed.err;
+  EXPECT_EQ(failed.err.find('\n'), failed.err.size() - 1) << "one line: " << failed.err;
+  EXPECT_TRUE(std::filesystem::is_directory(s.path / "TAV.CFG"));
+}
+
+}  // namespace
+}  // namespace tav::e2e
