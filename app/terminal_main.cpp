@@ -53,6 +53,8 @@ int RunInTerminal(const char* name, std::optional<std::chrono::milliseconds> box
     return 1;
   }
   if (showScreen) terminal->PrintOnShell(console.screen(), console.cursorRow());
+  // Up to here a signal was only noted: the report is out before it acts.
+  terminal->RestoreSignals();
   if (const int sig = terminal->endSignal(); sig != 0) {
     // Ended by a signal (after the closing screen, if the save was done):
     // the parent learns so, as from a program without handlers.

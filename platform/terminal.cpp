@@ -82,6 +82,7 @@ TerminalBackend::TerminalBackend(int inFd, int outFd)
 
 TerminalBackend::~TerminalBackend() {
   Leave();
+  RestoreSignals();
   if (OwnWrite()) ::close(write_);
 }
 
@@ -160,9 +161,10 @@ void TerminalBackend::ReleaseTerminal(bool leaving) {
 
 void TerminalBackend::Leave() {
   ReleaseTerminal(true);
-  termsig::Uninstall();
   SharedWriteNonBlocking(false);
 }
+
+void TerminalBackend::RestoreSignals() { termsig::Uninstall(); }
 
 void TerminalBackend::SharedWriteNonBlocking(bool on) const {
   if (OwnWrite()) return;

@@ -36,7 +36,12 @@ class TerminalBackend : public Backend {
   void Enter(Console& console);
   // Gives the terminal back as it was found: modes, cursor, mouse reporting
   // off (and what the terminal still sends of it drained). Safe to repeat.
+  // The signal handlers stay until RestoreSignals: a signal that comes while
+  // the report is printed is noted, and ends the program after it.
   void Leave();
+  // After the report: every signal gets back the action it had before
+  // Enter. Safe to repeat.
+  void RestoreSignals();
   // After Leave: the report the program ended on, for the user to read, with
   // the cursor left where the console's stands. Where the form had the
   // alternate screen, the rows come on the normal screen after what the

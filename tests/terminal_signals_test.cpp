@@ -1,18 +1,24 @@
 // The signal actions of the terminal backend: what Install takes over, what
-// it leaves ignored, and that Uninstall gives every signal back the action
-// it had. Each case runs in a forked child, whose signal actions are its own.
+// it leaves ignored, that Uninstall gives every signal back the action it
+// had, and that the backend keeps its handlers until the report the program
+// ends on is out. Each case runs in a forked child, whose signal actions are
+// its own.
 #include "platform/terminal_signals.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/leftover_file.h"
+#include "platform/terminal.h"
 #include "support/child_process.h"
 #include "support/harness.h"
 
@@ -67,6 +73,37 @@ TEST(TerminalSignals, IgnoredSignalsStayIgnoredAndUninstallRestoresEveryAction) 
     }
     return wrong;
   });
+  EXPECT_EQ(report, "");
+}
+
+// The report the program ends on goes to the shell after Leave. A signal
+// that comes then is noted, not taken at once (which would end the program
+// before the report is out, a saved configuration without its "saved"), and
+// ends the program once it is.
+TEST(TerminalSignals, ASignalAfterLeaveWaitsForTheReport) {
+  const std::string report = test::InChild([]() -> std::string {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return "SKIP: no pseudo-terminal";
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    if (slave < 0) return test::Errno("open the pseudo-terminal");
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ::ioctl(slave, TIOCSWINSZ, &size);
+    ::setenv("TERM", "xterm-256color", 1);
+    TerminalBackend terminal(slave, slave);
+    Console console(terminal);
+    ConsoleScope scope(console);
+    terminal.Enter(console);
+    terminal.Leave();
+    ::raise(SIGTERM);
+    if (terminal.endSignal() != SIGTERM) return "SIGTERM after Leave is not noted";
+    terminal.PrintOnShell(console.screen(), 1);
+    terminal.RestoreSignals();
+    if (ActionOf(SIGTERM) != "default") return "SIGTERM has not got its action back: " + ActionOf(SIGTERM);
+    return "";
+  });
+  if (report.rfind("SKIP: ", 0) == 0) GTEST_SKIP() << report.substr(6);
   EXPECT_EQ(report, "");
 }
 
