@@ -263,6 +263,9 @@ void InstallLeftoverCheck() {
     std::exit(1);
   }
   gRoot = tmpl;
+  // Tests that run the program as another user open their own directories
+  // in here to it; the names in here stay unlisted.
+  ::chmod(gRoot.c_str(), 0711);
   gTmuxDir = "tmux-" + std::to_string(::getuid());
   ::setenv("TMPDIR", gRoot.c_str(), 1);
   ::setenv("TMUX_TMPDIR", gRoot.c_str(), 1);

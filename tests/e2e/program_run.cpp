@@ -150,11 +150,15 @@ void ProgramRun::Put(const std::string& name, const std::string& bytes) const {
   WriteBytes(path, bytes);
 }
 
-void ProgramRun::OpenToOtherUsers() const {
+void ProgramRun::OpenToOtherUsers() {
   using std::filesystem::perms;
   const perms open = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
                      perms::others_exec;
   for (const auto& p : {root_, dir_}) std::filesystem::permissions(p, open);
+  const std::filesystem::path copy = root_ / "tavcfg";
+  std::filesystem::copy_file(TAVCFG_BIN, copy, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(copy, open);
+  program_ = copy.string();
 }
 
 void ProgramRun::UnderGnuScreen(const std::string& options, const std::string& env) {
@@ -181,7 +185,7 @@ void ProgramRun::Start(const std::string& beforeStart) {
                               Quote((out_ / "pid").string()) +
                               " && " + (launchShell_.empty() ? "" : "{ " + launchShell_ + "; } && ") +
                               "exec " + launcher_ + " env LC_ALL=C.UTF-8 TERM=" + Quote(term_) + " " +
-                              Quote(TAVCFG_BIN) + (arguments_.empty() ? "" : " " + arguments_);
+                              Quote(program_) + (arguments_.empty() ? "" : " " + arguments_);
   std::string script = "OUT=" + out + "; DIR=" + dir + "; export DIR\n";
   script += "fail() { echo \"$1\" > \"$OUT/setup-failed\"; exec sleep 600; }\n";
   if (!tmpfsOptions_.empty()) {

@@ -62,9 +62,11 @@ class ProgramRun {
   std::filesystem::path Files(const std::string& name = "") const;
   void Put(const std::string& name, const std::string& bytes) const;
 
-  // Lets other users reach the program's directory (for a run as another
-  // user).
-  void OpenToOtherUsers() const;
+  // Lets other users reach the program's directory and run the program
+  // (for a run as another user): the run starts a copy of the program in
+  // its own directory, since the build tree may be one only its owner may
+  // enter.
+  void OpenToOtherUsers();
 
   // How the program is started: `shell` runs in the shell that then
   // becomes the program (ulimit, trap), `launcher` comes before the
@@ -128,6 +130,7 @@ class ProgramRun {
   std::string term_ = "xterm-256color";
   std::string wrapper_;
   std::string arguments_;
+  std::string program_ = TAVCFG_BIN;
   std::filesystem::path screenDir_;
   std::string screenSession_;
   std::unique_ptr<Tmux> tmux_;
