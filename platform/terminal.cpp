@@ -26,8 +26,6 @@ using namespace std::chrono_literals;
 
 // Presenting and looking for input at dispatch points: about 60 times a second.
 constexpr auto kTick = 16ms;
-// How long the terminal may take to answer the request to grow to 80x25.
-constexpr int kGrowWaitMs = 300;
 // How often a wait looks for signals when it has no wake-up pipe to sleep on.
 constexpr int kNoWakePipeWaitMs = 250;
 // How long giving the terminal back waits for a terminal that does not read.
@@ -100,7 +98,6 @@ void TerminalBackend::Enter(Console& console) {
   SharedWriteNonBlocking(true);
   TakeTerminal();
   console.mouse().Install(mouseButtons_);
-  GrowIfSmall();
   // The program clears and draws its screen at once: the blank screen of
   // the console before it is not worth sending.
   CheckSize(console, false);
@@ -287,11 +284,15 @@ void TerminalBackend::CheckSize(Console& console, bool present) {
     rows_ = Screen::kRows;  // a terminal that does not tell: take it at its word
     cols_ = Screen::kCols;
   }
+  // Exactly one row short: the form's row 24 only ever holds the ground,
+  // so it is left out and the footer takes the terminal's last row.
+  const bool folded = rows_ == Screen::kRows - 1;
+  presenter_.SetFolded(folded);
   presenter_.SetSkipLastCell(info_.autoMargins && !info_.eatNewline && info_.marginsOff.empty() &&
-                             rows_ == Screen::kRows && cols_ == Screen::kCols);
+                             (rows_ == Screen::kRows || folded) && cols_ == Screen::kCols);
   presenter_.Invalidate();
   shownVersion_ = ~std::uint64_t{0};
-  tooSmall_ = rows_ < Screen::kRows || cols_ < Screen::kCols;
+  tooSmall_ = rows_ < Screen::kRows - 1 || cols_ < Screen::kCols;
   // Keys typed while the form was shown wait for it to be shown again.
   console.HoldInput(tooSmall_);
   if (!tooSmall_) {
@@ -306,29 +307,6 @@ void TerminalBackend::CheckSize(Console& console, bool present) {
     Write(lines[i].substr(0, static_cast<std::size_t>(cols_)));
   }
   Flush();
-}
-
-void TerminalBackend::GrowIfSmall() {
-  winsize ws{};
-  if (ioctl(out_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0) return;
-  if (ws.ws_row >= Screen::kRows && ws.ws_col >= Screen::kCols) return;
-  // xterm's window operation: resize to so many rows and columns.
-  Write("\x1b[8;" + std::to_string(std::max<int>(ws.ws_row, Screen::kRows)) + ";" +
-        std::to_string(std::max<int>(ws.ws_col, Screen::kCols)) + "t");
-  Flush();
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kGrowWaitMs);
-  for (;;) {
-    const int wait = Millis(deadline - Clock::now());
-    if (wait <= 0) break;
-    pollfd p{termsig::WakeFd(), POLLIN, 0};
-    if (poll(&p, 1, wait) > 0) {
-      termsig::DrainWake();  // the notes stay for HandleSignals
-      if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_row >= Screen::kRows &&
-          ws.ws_col >= Screen::kCols) {
-        break;
-      }
-    }
-  }
 }
 
 bool TerminalBackend::Shown(const Console& console) const {
@@ -383,7 +361,9 @@ bool TerminalBackend::Deliver(Console& console) {
     const auto& m = std::get<TermMouse>(e);
     // While the form is not shown a click would hit what the user cannot see.
     if (tooSmall_ || !mouse.installed()) continue;
-    mouse.MoveTo(m.col * 8, m.row * 8);
+    // Folded, the terminal's last row shows the footer.
+    const int row = presenter_.folded() && m.row == Screen::kRows - 2 ? Screen::kRows - 1 : m.row;
+    mouse.MoveTo(m.col * 8, row * 8);
     const int button = DriverButton(m.button);
     if (m.kind == TermMouse::Kind::kPress && button >= 0) {
       mouse.Press(button);

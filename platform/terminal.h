@@ -32,7 +32,8 @@ class TerminalBackend : public Backend {
 
   // Takes over the terminal for `console`: input modes, the alternate
   // screen, mouse reporting and the signal handlers; installs the mouse into
-  // the console's driver. Asks a terminal smaller than 80x25 to grow.
+  // the console's driver. The user's window keeps its size: a terminal of
+  // 24 rows shows the form without its row 24 (see Presenter::SetFolded).
   void Enter(Console& console);
   // Gives the terminal back as it was found: modes, cursor, mouse reporting
   // off (and what the terminal still sends of it drained). Safe to repeat.
@@ -103,8 +104,6 @@ class TerminalBackend : public Backend {
   // Where it is not, the shared one is non-blocking only while the program
   // has the terminal.
   void SharedWriteNonBlocking(bool on) const;
-  // Asks a terminal smaller than 80x25 to grow and waits briefly for it.
-  void GrowIfSmall();
   // Brings the terminal up to date. `wait`: the frame must be on the
   // terminal before returning; otherwise a terminal that is behind keeps
   // its queued frame and this one is left for later.

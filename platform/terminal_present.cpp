@@ -183,12 +183,17 @@ std::string Presenter::Update(const Screen& screen, int cursorRow, int cursorCol
     termRow_ = termCol_ = -1;
   }
   for (int r = 0; r < Screen::kRows; ++r) {
+    const int tr = TermRow(r);
     for (int c = 0; c < Screen::kCols; ++c) {
       const Cell cell = screen.at(r + 1, c + 1);
       Cell& shown = shown_[r * Screen::kCols + c];
       if (!full && shown == cell) continue;
+      if (tr < 0) {  // not on the terminal: nothing to send
+        shown = cell;
+        continue;
+      }
       if (const int run = RepeatableRun(screen, r, c, full); run > 0) {
-        if (termRow_ != r || termCol_ != c) out += caps_.moveTo(r, c);
+        if (termRow_ != tr || termCol_ != c) out += caps_.moveTo(tr, c);
         SwitchAttr(out, cell, false, attrKey_, acsOn_);
         if (acsOn_) {
           out += caps_.acsOff;
@@ -196,22 +201,22 @@ std::string Presenter::Update(const Screen& screen, int cursorRow, int cursorCol
         }
         out += caps_.repeat(static_cast<char>(cell.ch), run);
         for (int i = 0; i < run; ++i) shown_[r * Screen::kCols + c + i] = cell;
-        termRow_ = r;
+        termRow_ = tr;
         termCol_ = c + run < Screen::kCols ? c + run : -1;  // after the last column: unknown
         c += run - 1;
         continue;
       }
       shown = cell;
       if (skipLastCell_ && r == Screen::kRows - 1 && c == Screen::kCols - 1) continue;
-      if (termRow_ != r || termCol_ != c) out += caps_.moveTo(r, c);
+      if (termRow_ != tr || termCol_ != c) out += caps_.moveTo(tr, c);
       PutCell(out, cell, false, attrKey_, acsOn_);
-      termRow_ = r;
+      termRow_ = tr;
       termCol_ = c + 1 < Screen::kCols ? c + 1 : -1;  // after the last column: unknown
     }
   }
   valid_ = true;
   if (cursorVisible) {
-    const int r = cursorRow - 1;
+    const int r = TermRow(cursorRow - 1) >= 0 ? TermRow(cursorRow - 1) : TermRow(Screen::kRows - 1);
     const int c = (cursorCol > Screen::kCols ? Screen::kCols : cursorCol) - 1;
     if (termRow_ != r || termCol_ != c) {
       out += caps_.moveTo(r, c);
@@ -222,9 +227,10 @@ std::string Presenter::Update(const Screen& screen, int cursorRow, int cursorCol
   } else if (caps_.hideCursor.empty()) {
     // A cursor that cannot be hidden waits in the bottom-right corner,
     // where it marks no field.
-    if (termRow_ != Screen::kRows - 1 || termCol_ != Screen::kCols - 1) {
-      out += caps_.moveTo(Screen::kRows - 1, Screen::kCols - 1);
-      termRow_ = Screen::kRows - 1;
+    const int last = TermRow(Screen::kRows - 1);
+    if (termRow_ != last || termCol_ != Screen::kCols - 1) {
+      out += caps_.moveTo(last, Screen::kCols - 1);
+      termRow_ = last;
       termCol_ = Screen::kCols - 1;
     }
   } else if (cursorShown_ != false) {
@@ -232,6 +238,12 @@ std::string Presenter::Update(const Screen& screen, int cursorRow, int cursorCol
   }
   cursorShown_ = cursorVisible;
   return out;
+}
+
+int Presenter::TermRow(int row) const {
+  if (!folded_) return row;
+  if (row == Screen::kRows - 2) return -1;
+  return row == Screen::kRows - 1 ? row - 1 : row;
 }
 
 int Presenter::RepeatableRun(const Screen& screen, int row, int col, bool full) const {

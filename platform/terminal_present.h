@@ -57,6 +57,11 @@ class Presenter {
   // The bottom-right cell of the terminal is not written (a terminal that
   // would scroll when it is).
   void SetSkipLastCell(bool skip) { skipLastCell_ = skip; }
+  // A terminal of 24 rows: screen rows 1 to 23 are shown in place, row 24
+  // (which only ever holds the ground) is left out and row 25 is shown on
+  // the terminal's last row. Takes effect with the next full repaint.
+  void SetFolded(bool folded) { folded_ = folded; }
+  bool folded() const { return folded_; }
 
   // The screen's rows up to the last one that holds a visible character or
   // lies above `cursorRow`, in their colours, each ended by a line end: for
@@ -81,6 +86,8 @@ class Presenter {
   // one there and all changed (every cell is, in a `full` repaint), go out
   // as one repeated character (0 when they cannot or that costs more).
   int RepeatableRun(const Screen& screen, int row, int col, bool full) const;
+  // The terminal row (from 0) that shows screen row `row` (from 0), -1 for none.
+  int TermRow(int row) const;
 
   TermCaps caps_;
   std::array<Glyph, 256> glyphs_;
@@ -91,6 +98,7 @@ class Presenter {
   int termRow_ = -1, termCol_ = -1;  // where the terminal's cursor is, -1 unknown
   std::optional<bool> cursorShown_;
   bool skipLastCell_ = false;
+  bool folded_ = false;
 };
 
 // The short message shown while the terminal is smaller than the screen:

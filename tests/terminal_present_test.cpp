@@ -225,6 +225,45 @@ TEST(Presenter, BottomRightCellSkippedWhereItWouldScroll) {
   EXPECT_EQ(p.Update(s, 1, 1, false), "\x1b[25;79Ha");
 }
 
+// A terminal of 24 rows: rows 1 to 23 where they are, row 24 left out, row
+// 25 on the terminal's last row, for every kind of update.
+TEST(Presenter, TwentyFourRowsShowTheFooterOnTheLastRow) {
+  TermCaps caps = CellByCell(16, true);
+  caps.hideCursor.clear();
+  caps.showCursor.clear();
+  Presenter p(caps);
+  p.SetFolded(true);
+  p.SetSkipLastCell(true);
+  Screen s = Filled({' ', 0x33});
+  for (int col = 1; col <= 80; ++col) {
+    s.Put(23, col, {'w', 0x33});
+    s.Put(24, col, {'g', 0x33});
+    s.Put(25, col, {'f', 0x70});
+  }
+  const std::string first = p.Update(s, 1, 1, false);
+  EXPECT_EQ(first.find('g'), std::string::npos) << "row 24 is not sent";
+  EXPECT_NE(first.find("\x1b[23;1Hw"), std::string::npos) << "row 23 in place";
+  EXPECT_NE(first.find("\x1b[24;1H" + kReset + "\x1b[30m\x1b[47mf"), std::string::npos) << "row 25 on row 24";
+  EXPECT_EQ(first.find("\x1b[25;"), std::string::npos);
+  EXPECT_EQ(p.Update(s, 10, 5, true), "\x1b[10;5H");
+  EXPECT_EQ(p.Update(s, 10, 5, false), "\x1b[24;80H") << "the cursor parks on the last row";
+
+  s.Put(24, 5, {'x', 0x33});
+  EXPECT_EQ(p.Update(s, 1, 1, false), "") << "a change on row 24 sends nothing";
+  s.Put(25, 33, {'E', 0x70});
+  s.Put(25, 80, {'z', 0x70});
+  EXPECT_EQ(p.Update(s, 1, 1, false), "\x1b[24;33HE\x1b[24;80H") << "the last cell is skipped";
+  EXPECT_EQ(p.Update(s, 20, 23, true), "\x1b[20;23H");
+  EXPECT_EQ(p.Update(s, 25, 3, true), "\x1b[24;3H");
+
+  // Back to 25 rows: the next full repaint puts every row where it is.
+  p.SetFolded(false);
+  p.Invalidate();
+  const std::string unfolded = p.Update(s, 1, 1, false);
+  EXPECT_NE(unfolded.find("\x1b[24;1Hg"), std::string::npos);
+  EXPECT_NE(unfolded.find("\x1b[25;1H" + kReset + "\x1b[30m\x1b[47mf"), std::string::npos);
+}
+
 TEST(Presenter, RowsForShellUpToTheLastNonBlankRow) {
   Presenter p(AnsiCaps(16, true));
   Screen s = Filled({' ', 0x07});

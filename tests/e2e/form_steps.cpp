@@ -84,7 +84,9 @@ bool WaitForForm(ProgramRun& run) {
   const bool shown = WaitForSettled(
       run.tmux(),
       [](const Capture& c) {
-        return c.RowText(25).find("ESC  Quit and lose changes") != std::string::npos &&
+        // The footer is on the terminal's last row (row 24 of a 24-row one).
+        const int footer = static_cast<int>(c.rows.size());
+        return c.RowText(footer).find("ESC  Quit and lose changes") != std::string::npos &&
                c.RowText(22).find("TAGLINES.MR") != std::string::npos;
       },
       &cap, 10s, [&] { return !run.SetUpFailure().empty(); });

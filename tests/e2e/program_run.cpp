@@ -184,7 +184,7 @@ void ProgramRun::Start(const std::string& beforeStart) {
                               Quote((out_ / "pid.new").string()) + " " +
                               Quote((out_ / "pid").string()) +
                               " && " + (launchShell_.empty() ? "" : "{ " + launchShell_ + "; } && ") +
-                              "exec " + launcher_ + " env LC_ALL=C.UTF-8 TERM=" + Quote(term_) + " " +
+                              "exec " + launcher_ + " env LC_ALL=" + Quote(locale_) + " TERM=" + Quote(term_) + " " +
                               Quote(program_) + (arguments_.empty() ? "" : " " + arguments_);
   std::string script = "OUT=" + out + "; DIR=" + dir + "; export DIR\n";
   script += "fail() { echo \"$1\" > \"$OUT/setup-failed\"; exec sleep 600; }\n";
@@ -217,7 +217,7 @@ void ProgramRun::Start(const std::string& beforeStart) {
   WriteBytes(out_ / "run.sh", script);
   std::string command = "sh " + Quote((out_ / "run.sh").string());
   if (!tmpfsOptions_.empty()) command = PrivateMountCommand() + " " + command;
-  tmux_->Start(command);
+  tmux_->Start(command, cols_, rows_);
 }
 
 int ProgramRun::Pid() {

@@ -86,6 +86,13 @@ class ProgramRun {
   // when the test has failed. `options` go to screen (-c FILE), `env` are
   // NAME=VALUE words it starts with (HOME=DIR). Before Start.
   void UnderGnuScreen(const std::string& options = "", const std::string& env = "");
+  // The pane's size (80x25 unless set) and the program's locale (LC_ALL,
+  // C.UTF-8 unless set). Before Start.
+  void SetSize(int cols, int rows) {
+    cols_ = cols;
+    rows_ = rows;
+  }
+  void SetLocale(const std::string& locale) { locale_ = locale; }
   // Words added to the program's command line (shell syntax; $DIR names
   // the program's directory); none by default.
   void Arguments(const std::string& words) { arguments_ = words; }
@@ -133,6 +140,8 @@ class ProgramRun {
   std::string program_ = TAVCFG_BIN;
   std::filesystem::path screenDir_;
   std::string screenSession_;
+  int cols_ = 80, rows_ = 25;
+  std::string locale_ = "C.UTF-8";
   std::unique_ptr<Tmux> tmux_;
   int pid_ = 0;
 };

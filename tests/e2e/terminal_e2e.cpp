@@ -227,15 +227,18 @@ TEST_F(E2E, ResizeTo60x20AndBackRestoresTheScreen) {
   })) << "before:\n" << before.Text() << "after:\n" << after.Text();
 }
 
-TEST_F(E2E, StartedOneRowShortWaitsForTheTerminalToGrow) {
-  // tmux does not honour the request to grow, as many terminals do not: the
-  // program says what it needs until the window is large enough.
-  Tmux t("short");
-  t.Start(InTerm(kTavcfg, "xterm-256color"), 80, 24);
-  EXPECT_TRUE(t.WaitForText("has 80x24.")) << t.Text();
-  EXPECT_NE(t.Text().find("needs 80x25"), std::string::npos);
-  t.Resize(80, 25);
-  WaitForTitleBox(t);
+TEST_F(E2E, StartedSmallerThan80x24WaitsForTheTerminalToGrow) {
+  // The program never resizes the user's window: it says what it needs
+  // until the window is large enough, and asks the terminal for nothing.
+  for (const auto& [cols, rows] : {std::pair{80, 23}, std::pair{79, 24}}) {
+    const std::string has = std::to_string(cols) + "x" + std::to_string(rows);
+    Tmux t("small-" + has);
+    t.Start(InTerm(kTavcfg, "xterm-256color"), cols, rows);
+    EXPECT_TRUE(t.WaitForText("has " + has + ".")) << t.Text();
+    EXPECT_NE(t.Text().find("needs 80x25"), std::string::npos);
+    t.Resize(80, 24);
+    WaitForTitleBox(t);
+  }
 }
 
 TEST_F(E2E, LargerTerminalShowsTheScreenAtTheTopLeft) {

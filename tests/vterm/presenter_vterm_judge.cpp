@@ -92,7 +92,7 @@ int PaletteIndex(const VTermColor& c, bool foreground) {
 
 class Emulator {
  public:
-  explicit Emulator(bool utf8) : vt_(vterm_new(Screen::kRows, Screen::kCols)) {
+  Emulator(bool utf8, int rows) : vt_(vterm_new(rows, Screen::kCols)) {
     vterm_set_utf8(vt_, utf8 ? 1 : 0);
     screen_ = vterm_obtain_screen(vt_);
     callbacks_.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
@@ -190,7 +190,15 @@ struct Terminal {
   TermCaps caps;
   std::string setUp;  // sent first, as the backend does when it takes the terminal
   bool skipLastCell = false;
+  // A terminal of 24 rows: screen row 24 is left out, row 25 is its last.
+  bool folded = false;
 };
+
+// The emulator row that shows screen row `row`, 0 for none.
+int ShownRow(const Terminal& t, int row) {
+  if (!t.folded || row < Screen::kRows - 1) return row;
+  return row == Screen::kRows ? Screen::kRows - 1 : 0;
+}
 
 // Runs random updates through the presenter into the emulator; empty when
 // every cell and the cursor matched after every update, else the first
@@ -198,7 +206,8 @@ struct Terminal {
 std::string Judge(const Terminal& t, unsigned seed, int rounds) {
   Presenter presenter(t.caps);
   presenter.SetSkipLastCell(t.skipLastCell);
-  Emulator emu(t.caps.utf8);
+  presenter.SetFolded(t.folded);
+  Emulator emu(t.caps.utf8, t.folded ? Screen::kRows - 1 : Screen::kRows);
   emu.Feed(t.setUp);
   Scribbler scribbler(seed);
   Screen screen;
@@ -211,11 +220,12 @@ std::string Judge(const Terminal& t, unsigned seed, int rounds) {
     std::ostringstream where;
     where << t.name << ", seed " << seed << ", round " << round << ": ";
     for (int r = 1; r <= Screen::kRows; ++r) {
+      if (ShownRow(t, r) == 0) continue;
       for (int c = 1; c <= Screen::kCols; ++c) {
         if (t.skipLastCell && r == Screen::kRows && c == Screen::kCols) continue;
         const Cell cell = screen.at(r, c);
         Look want = Expected(cell, t.caps);
-        Look got = emu.At(r, c);
+        Look got = emu.At(ShownRow(t, r), c);
         if (!want.checkChar) got.checkChar = false, got.ch = want.ch;
         if (got != want) {
           where << "cell " << r << "," << c << " (CP437 " << int{cell.ch} << ", attr 0x" << std::hex
@@ -225,9 +235,11 @@ std::string Judge(const Terminal& t, unsigned seed, int rounds) {
       }
     }
     const bool canHide = !t.caps.hideCursor.empty();
+    // Folded, a cursor on row 24 (which is not shown) stands on the last row.
+    const int shownRow = ShownRow(t, row) != 0 ? ShownRow(t, row) : ShownRow(t, Screen::kRows);
     const std::pair<int, int> wantPos =
-        visible ? std::pair{row, std::min(col, Screen::kCols)}
-                : canHide ? emu.Cursor() : std::pair{Screen::kRows, Screen::kCols};
+        visible ? std::pair{shownRow, std::min(col, Screen::kCols)}
+                : canHide ? emu.Cursor() : std::pair{ShownRow(t, Screen::kRows), Screen::kCols};
     if (emu.Cursor() != wantPos) {
       where << "cursor at " << emu.Cursor().first << "," << emu.Cursor().second << ", want "
             << wantPos.first << "," << wantPos.second << (visible ? " (shown)" : " (parked)");
@@ -265,6 +277,9 @@ TEST(PresenterJudgedByVterm, AnsiTerminals) {
       {"no repeat", WithoutRepeat(AnsiCaps(16, true)), ""},
       {"last cell skipped", AnsiCaps(16, true), "", true},
       {"a cursor that cannot be hidden", WithoutHiding(AnsiCaps(16, false)), ""},
+      {"24 rows", AnsiCaps(16, true), "", false, true},
+      {"24 rows, last cell skipped, alternate set", AnsiCaps(16, false), "", true, true},
+      {"24 rows, a cursor that cannot be hidden", WithoutHiding(AnsiCaps(0, true)), "", false, true},
   };
   for (const Terminal& t : terminals) {
     for (unsigned seed = 1; seed <= kSeeds; ++seed) {
@@ -297,13 +312,16 @@ TEST(PresenterJudgedByVterm, TerminfoTerminals) {
       std::printf("skipped %s: %s\n", n.term, e.what());
       continue;
     }
-    const std::string name = std::string(n.term) + (n.utf8 ? ", UTF-8" : ", alternate set");
-    const Terminal t{name.c_str(), info.caps, info.enableAcs + info.marginsOff,
-                     info.autoMargins && !info.eatNewline && info.marginsOff.empty()};
-    for (unsigned seed = 1; seed <= kSeeds; ++seed) {
-      const std::string diff = Judge(t, seed, kRounds);
-      EXPECT_EQ(diff, "");
-      if (!diff.empty()) break;
+    for (const bool folded : {false, true}) {
+      const std::string name = std::string(n.term) + (n.utf8 ? ", UTF-8" : ", alternate set") +
+                               (folded ? ", 24 rows" : "");
+      const Terminal t{name.c_str(), info.caps, info.enableAcs + info.marginsOff,
+                       info.autoMargins && !info.eatNewline && info.marginsOff.empty(), folded};
+      for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+        const std::string diff = Judge(t, seed, kRounds);
+        EXPECT_EQ(diff, "");
+        if (!diff.empty()) break;
+      }
     }
   }
   ::close(devNull);
