@@ -1,7 +1,6 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -38,11 +37,6 @@ constexpr auto kDrainLimit = 500ms;
 constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 
-bool LocaleIsUtf8() {
-  const char* set = nl_langinfo(CODESET);
-  return set != nullptr && (std::strcmp(set, "UTF-8") == 0 || std::strcmp(set, "utf8") == 0);
-}
-
 int Millis(std::chrono::steady_clock::duration d) {
   return static_cast<int>(std::max<long long>(
       0, std::chrono::duration_cast<std::chrono::milliseconds>(d + 999us).count()));
@@ -59,9 +53,10 @@ TerminalBackend::TerminalBackend(int inFd, int outFd)
     : in_(inFd),
       out_(outFd),
       underScreen_(UnderGnuScreen(std::getenv("STY"), std::getenv("TMUX"), std::getenv("TERM"))),
-      info_(LoadTermInfo(outFd, LocaleIsUtf8())),
+      charset_(LocaleCharset::OfLocale()),
+      info_(LoadTermInfo(outFd, charset_)),
       presenter_(info_.caps),
-      decoder_(info_.caps.utf8) {
+      decoder_(charset_) {
   for (const auto& [sequence, key] : info_.keys) decoder_.AddKeyString(sequence, key);
   decoder_.SetEscWaitMs(EscWaitFromEnvironment(std::getenv("ESCDELAY"), underScreen_));
   std::error_code ec;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,6 +128,8 @@ class TerminalBackend : public Backend {
   int write_ = -1;
   bool outputGone_ = false;
   std::size_t outSent_ = 0;  // how much of outBuf_ has gone out
+  // The locale's character set, for typed text and for the screen.
+  std::shared_ptr<const LocaleCharset> charset_;
   TermInfo info_;
   Presenter presenter_;
   InputDecoder decoder_;

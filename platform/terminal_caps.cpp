@@ -40,7 +40,8 @@ std::string Param(const std::string& cap, int a, int b = 0) {
 
 }  // namespace
 
-TermInfo LoadTermInfo(int fd, bool utf8) {
+TermInfo LoadTermInfo(int fd, const std::shared_ptr<const LocaleCharset>& charset) {
+  const bool utf8 = charset->kind() == LocaleCharset::Kind::kUtf8;
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') throw TerminalError("TERM is not set");
   int err = 0;
@@ -57,6 +58,7 @@ TermInfo LoadTermInfo(int fd, bool utf8) {
   TermCaps& c = info.caps;
   c.colors = tigetnum(const_cast<char*>("colors"));
   c.utf8 = utf8;
+  c.charset = charset;
   c.moveTo = [cup](int row, int col) { return Param(cup, row, col); };
   const std::string setaf = Cap("setaf"), setab = Cap("setab");
   c.foreground = setaf.empty() ? ansi.foreground

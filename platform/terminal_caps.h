@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,9 +34,9 @@ struct TermInfo {
   std::vector<std::pair<std::string, PcKey>> keys;
 };
 
-// Reads the description of the terminal named by TERM. The locale's character
-// set decides whether CP437 is shown as UTF-8.
-TermInfo LoadTermInfo(int fd, bool utf8);
+// Reads the description of the terminal named by TERM. CP437 is shown in the
+// locale's character set `charset`.
+TermInfo LoadTermInfo(int fd, const std::shared_ptr<const LocaleCharset>& charset);
 
 // Mouse buttons to report to the program: 2 where the terminal reports the
 // mouse, 0 where it cannot (the Linux console without gpm, a VT100).

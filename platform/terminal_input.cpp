@@ -44,6 +44,22 @@ void EmitMeta(std::uint8_t b, std::vector<TermInput>& out) {
   if (c >= 0x20 && c < 0x7F) EmitAlt(c, out);
 }
 
+// The characters that xterm sends for Alt-x and Alt-X where it sets the
+// eighth bit of the key (its default): ø and Ø in a UTF-8 locale, the bytes
+// f8 and d8 in an 8-bit one. Code page 437 has neither, so no typed
+// character is lost.
+constexpr char32_t kMetaX = 0xF8, kMetaShiftX = 0xD8;
+
+void EmitAltX(std::vector<TermInput>& out) { out.emplace_back(PcKey::Extended(scan::kAltX, shift::kAlt)); }
+
+// A typed character: its CP437 byte. Characters CP437 lacks are dropped, and
+// so are those it has only as the glyphs of control codes: typing a "←"
+// must not press ESC.
+void EmitTyped(char32_t cp, std::vector<TermInput>& out) {
+  const int byte = UnicodeToCp437(cp);
+  if (byte >= 0x20 && byte != 0x7F) out.emplace_back(PcKey::Char(static_cast<std::uint8_t>(byte)));
+}
+
 // xterm's modifier parameter (1 + shift 1, alt 2, ctrl 4, meta 8) as BIOS shift flags.
 std::uint8_t ModifierFlags(int param) {
   if (param < 2) return 0;
@@ -184,6 +200,9 @@ std::optional<PcKey> KeyOfCode(int code, int modifiers, ModifierBits bits) {
     if (shifted && c >= 'a' && c <= 'z') return PcKey::Char(static_cast<std::uint8_t>(c - 'a' + 'A'));
     return PcKey::Char(c);
   }
+  if ((code == static_cast<int>(kMetaX) || code == static_cast<int>(kMetaShiftX)) && !ctrl) {
+    return PcKey::Extended(scan::kAltX, shift::kAlt);
+  }
   if (code >= 0xA0 && code <= 0x10FFFF && !alt && !ctrl && !(code >= 0xE000 && code <= 0xF8FF)) {
     const int byte = UnicodeToCp437(static_cast<char32_t>(code));
     if (byte >= 0x20 && byte != 0x7F) return PcKey::Char(static_cast<std::uint8_t>(byte));
@@ -217,6 +236,10 @@ void EmitMouse(int code, int x, int y, bool release, std::vector<TermInput>& out
 }
 
 }  // namespace
+
+InputDecoder::InputDecoder(std::shared_ptr<const LocaleCharset> charset)
+    : charset_(charset ? std::move(charset) : LocaleCharset::Ascii()),
+      utf8_(charset_->kind() == LocaleCharset::Kind::kUtf8) {}
 
 void InputDecoder::AddKeyString(const std::string& sequence, PcKey key) {
   if (sequence.size() < 2 || sequence[0] != kEsc || sequence.size() > kMaxSequence) return;
@@ -307,7 +330,7 @@ std::size_t InputDecoder::DecodeOne(std::string_view s, bool final, std::vector<
   } else if (utf8_) {
     return DecodeUtf8(s, final, out);
   } else {
-    EmitMeta(b, out);
+    return DecodeLocale(s, final, out);
   }
   return 1;
 }
@@ -350,11 +373,12 @@ std::size_t InputDecoder::DecodeEscape(std::string_view s, bool final,
     case '\t': out.emplace_back(PcKey::Extended(scan::kAltTab, shift::kAlt)); return 2;
     default: break;
   }
-  if (c < 0x80 || !utf8_) return 2;
+  if (c < 0x80 || charset_->kind() == LocaleCharset::Kind::kSingleByte) return 2;
   // Alt with a typed character beyond ASCII (Alt-é): the PC has no such
   // key. The whole character goes with its ESC.
   std::vector<TermInput> character;
-  const std::size_t used = DecodeUtf8(s.substr(1), final, character);
+  const std::size_t used = utf8_ ? DecodeUtf8(s.substr(1), final, character)
+                                 : DecodeLocale(s.substr(1), final, character);
   return used == 0 ? 0 : used + 1;
 }
 
@@ -518,11 +542,40 @@ std::size_t InputDecoder::DecodeUtf8(std::string_view s, bool final, std::vector
   }
   const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
   if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return len;
-  // Characters CP437 lacks are dropped, and so are those it has only as the
-  // glyphs of control codes: typing a "←" must not press ESC.
-  const int byte = UnicodeToCp437(cp);
-  if (byte >= 0x20 && byte != 0x7F) out.emplace_back(PcKey::Char(static_cast<std::uint8_t>(byte)));
+  if (cp == kMetaX || cp == kMetaShiftX) {
+    EmitAltX(out);
+  } else {
+    EmitTyped(cp, out);
+  }
   return len;
+}
+
+std::size_t InputDecoder::DecodeLocale(std::string_view s, bool final, std::vector<TermInput>& out) {
+  const std::uint8_t b = Byte(s, 0);
+  if (charset_->kind() == LocaleCharset::Kind::kSingleByte) {
+    // A byte that is a character of the locale is that character, but for
+    // the two Alt-X forms; only one that is none may be the meta form.
+    if (b == kMetaX || b == kMetaShiftX) {
+      EmitAltX(out);
+    } else if (const int cp = charset_->HighByte(b); cp >= 0) {
+      EmitTyped(static_cast<char32_t>(cp), out);
+    } else {
+      EmitMeta(b, out);
+    }
+    return 1;
+  }
+  const LocaleCharset::Decoded d = charset_->DecodeMulti(s);
+  if (d.used == 0) {
+    if (!final) return 0;
+    EmitMeta(b, out);  // broken off: the lead byte alone was meta
+    return 1;
+  }
+  if (d.cp < 0) {
+    EmitMeta(b, out);
+    return 1;
+  }
+  EmitTyped(static_cast<char32_t>(d.cp), out);
+  return d.used;
 }
 
 }  // namespace tav

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/locale_charset.h"
 
 namespace tav {
 
@@ -46,9 +48,13 @@ class InputDecoder {
   // Longer control sequences than this are no key: they are skipped whole.
   static constexpr std::size_t kMaxSequence = 32;
 
-  // `utf8`: typed characters arrive as UTF-8 (else every byte from 128 up is
-  // the 8-bit meta form of Alt).
-  explicit InputDecoder(bool utf8 = true) : utf8_(utf8) {}
+  // Typed characters arrive in `charset`, the locale's character set. Bytes
+  // that are no character of it are the 8-bit meta form of Alt.
+  explicit InputDecoder(std::shared_ptr<const LocaleCharset> charset);
+  // `utf8`: typed characters arrive as UTF-8; else as in the C locale, where
+  // every byte from 128 up is the 8-bit meta form of Alt.
+  explicit InputDecoder(bool utf8 = true)
+      : InputDecoder(utf8 ? LocaleCharset::Utf8() : LocaleCharset::Ascii()) {}
 
   void SetEscWaitMs(int ms) { escWaitMs_ = ms < 0 ? 0 : ms; }
 
@@ -78,9 +84,12 @@ class InputDecoder {
   std::size_t DecodeSs3(std::string_view s, std::size_t start, std::uint8_t mods, bool final,
                         std::vector<TermInput>& out);
   std::size_t DecodeUtf8(std::string_view s, bool final, std::vector<TermInput>& out);
+  // A byte above 127 in a locale other than UTF-8.
+  std::size_t DecodeLocale(std::string_view s, bool final, std::vector<TermInput>& out);
   bool LookUpKeyString(std::string_view seq, std::uint8_t mods, std::vector<TermInput>& out) const;
   void Run(bool final, std::vector<TermInput>& out);
 
+  std::shared_ptr<const LocaleCharset> charset_;
   bool utf8_;
   int escWaitMs_ = kDefaultEscWaitMs;
   std::string buf_;

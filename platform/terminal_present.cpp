@@ -12,18 +12,13 @@ namespace {
 // PC colour order (blue is 1, red is 4) to ANSI order (red is 1, blue is 4).
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// Plain ASCII look-alikes of CP437, for terminals that can show nothing else.
-constexpr std::string_view kAsciiLow = " oo****.#o#mfdd*><|!PS_|^v><L-^v";  // 0..31
-constexpr std::string_view kAsciiHigh =
-    "CueaaaaceeeiiiAA"   // 128..143
-    "EaAooouuyOUcLYPf"   // 144..159
-    "aiounNao?--22!<>"   // 160..175
+// Plain ASCII for the shades and the lines of boxes (CP437 176..223), where
+// neither the locale nor the terminal's line-drawing set has them.
+constexpr std::string_view kAsciiBox =
     "###|++++++|+++++"   // 176..191
     "++++-++++++++-++"   // 192..207
-    "+++++++++++     "   // 208..223 (blocks: see below)
-    "aBGpSsmtFTOd8fen"   // 224..239
-    "=+><()/~o..vn2# ";  // 240..255
-static_assert(kAsciiLow.size() == 32 && kAsciiHigh.size() == 128);
+    "+++++++++++     ";  // 208..223 (blocks: see below)
+static_assert(kAsciiBox.size() == 48);
 
 // The VT100 line-drawing character that stands for a CP437 character, 0 for none.
 char AcsFor(std::uint8_t ch) {
@@ -65,6 +60,7 @@ TermCaps AnsiCaps(int colors, bool utf8) {
   TermCaps c;
   c.colors = colors;
   c.utf8 = utf8;
+  c.charset = utf8 ? LocaleCharset::Utf8() : LocaleCharset::Ascii();
   c.moveTo = [](int row, int col) {
     return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
   };
@@ -90,12 +86,13 @@ Presenter::Presenter(TermCaps caps) : caps_(std::move(caps)) {
 
 Presenter::Glyph Presenter::MakeGlyph(std::uint8_t ch) const {
   Glyph g;
-  if (caps_.utf8) {
-    AppendUtf8(g.text, Cp437ToUnicode(ch));
-    return g;
-  }
-  if (ch >= 32 && ch < 127) {
-    g.text = std::string(1, static_cast<char>(ch));
+  const std::shared_ptr<const LocaleCharset> charset =
+      caps_.charset ? caps_.charset : caps_.utf8 ? LocaleCharset::Utf8() : LocaleCharset::Ascii();
+  const char32_t cp = Cp437ToUnicode(ch);
+  g.text = charset->Encode(cp);
+  if (!g.text.empty()) return g;
+  if (cp == 0xA0) {  // the no-break space
+    g.text = " ";
     return g;
   }
   if (IsBlock(ch)) {  // a cell (or half of one) in the foreground colour
@@ -112,7 +109,7 @@ Presenter::Glyph Presenter::MakeGlyph(std::uint8_t ch) const {
       }
     }
   }
-  g.text = std::string(1, ch < 32 ? kAsciiLow[ch] : ch == 127 ? '^' : kAsciiHigh[ch - 128]);
+  g.text = ch >= 176 && ch <= 223 ? std::string(1, kAsciiBox[ch - 176]) : std::string("?");
   return g;
 }
 

@@ -8,10 +8,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/locale_charset.h"
 #include "platform/screen.h"
 
 namespace tav {
@@ -22,8 +24,11 @@ struct TermCaps {
   // them through bold, fewer means no colour at all (the monochrome adapter).
   int colors = 8;
   // The locale's character set is UTF-8: CP437 is shown as Unicode.
-  // Otherwise line drawing goes through the alternate character set.
   bool utf8 = true;
+  // The locale's character set: each CP437 character it has is sent as
+  // itself; line drawing it lacks goes through the alternate character set,
+  // anything else it lacks shows as "?". Null: UTF-8 or ASCII, as `utf8` says.
+  std::shared_ptr<const LocaleCharset> charset;
   // Cursor to a cell, counted from 0.
   std::function<std::string(int row, int col)> moveTo;
   // ANSI colour numbers: 0..15 (foreground), 0..7 (background).

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,90 @@ TEST(InputDecoder, SplitReadsGiveTheSameResult) {
     for (char b : c.bytes) d.Feed(std::string(1, b), out);
     d.Flush(out);
     EXPECT_EQ(Show(out), Show(c.want));
+  }
+}
+
+// Typed text and Alt-X in the locale's character set, whichever it is. In
+// an 8-bit locale a byte that is a character of the locale is that
+// character (its CP437 byte, or nothing where CP437 lacks it), except f8
+// and d8, which are Alt-X; only bytes that are no character of it (in the
+// C locale every byte above 127) are the 8-bit meta form of Alt. The sets
+// are opened by name through iconv, as the locale would name them.
+struct LocaleCase {
+  const char* charset;  // nl_langinfo(CODESET)'s name
+  const char* name;
+  std::string bytes;
+  std::vector<TermInput> want;
+};
+
+TEST(InputDecoder, TypedTextAndAltXInEachLocalesCharacterSet) {
+  const PcKey altX = Alt(scan::kAltX);
+  const std::vector<LocaleCase> cases = {
+      // Alt-X in every form, in every set.
+      {"UTF-8", "esc x", E + "x", {altX}},
+      {"UTF-8", "esc X (shift or caps lock)", E + "X", {altX}},
+      {"UTF-8", "o-slash", "\xc3\xb8", {altX}},
+      {"UTF-8", "O-slash", "\xc3\x98", {altX}},
+      {"UTF-8", "byte f8 (never UTF-8)", "\xf8", {altX}},
+      {"UTF-8", "csi u", E + "[120;3u", {altX}},
+      {"UTF-8", "csi u with caps lock", E + "[120;67u", {altX}},
+      {"ISO-8859-1", "esc x", E + "x", {altX}},
+      {"ISO-8859-1", "esc X", E + "X", {altX}},
+      {"ISO-8859-1", "byte f8 (o-slash)", "\xf8", {altX}},
+      {"ISO-8859-1", "byte d8 (O-slash)", "\xd8", {altX}},
+      {"ISO-8859-1", "csi u", E + "[120;3u", {altX}},
+      {"ANSI_X3.4-1968", "esc x", E + "x", {altX}},
+      {"ANSI_X3.4-1968", "esc X", E + "X", {altX}},
+      {"ANSI_X3.4-1968", "byte f8", "\xf8", {altX}},
+      {"ANSI_X3.4-1968", "byte d8", "\xd8", {altX}},
+      {"KOI8-R", "byte f8", "\xf8", {altX}},
+      {"KOI8-R", "byte d8", "\xd8", {altX}},
+      // Typed text in UTF-8.
+      {"UTF-8", "e acute", "\xc3\xa9", {Ch(130)}},
+      {"UTF-8", "sharp s", "\xc3\x9f", {Ch(225)}},
+      {"UTF-8", "light shade", "\xe2\x96\x91", {Ch(176)}},
+      {"UTF-8", "euro: not in CP437", "\xe2\x82\xac" "a", {Ch('a')}},
+      {"UTF-8", "o-slash beside text", "a\xc3\xb8" "b", {Ch('a'), altX, Ch('b')}},
+      // Typed text in ISO-8859-1: every byte from a0 up is a character.
+      {"ISO-8859-1", "e acute", "\xe9", {Ch(130)}},
+      {"ISO-8859-1", "sharp s", "\xdf", {Ch(225)}},
+      {"ISO-8859-1", "a acute is no Alt-A", "\xe1", {Ch(160)}},
+      {"ISO-8859-1", "pound", "\xa3", {Ch(156)}},
+      {"ISO-8859-1", "A umlaut", "\xc4", {Ch(142)}},
+      {"ISO-8859-1", "currency sign: not in CP437", "\xa4" "a", {Ch('a')}},
+      {"ISO-8859-1", "a C1 control is no character: meta", "\x81" "a", {Ch('a')}},
+      {"ISO-8859-1", "text around Alt-X", "\xe9\xf8\xe9", {Ch(130), altX, Ch(130)}},
+      {"ISO-8859-1", "esc e-acute: Alt-e-acute, no PC key", E + "\xe9" "x", {Ch('x')}},
+      {"ISO-8859-1", "UTF-8 e acute is A tilde and copyright, not in CP437", "\xc3\xa9" "a", {Ch('a')}},
+      // The C locale: no byte above 127 is a character; each is meta.
+      {"ANSI_X3.4-1968", "e9 is Alt-I", "\xe9", {Alt(23)}},
+      {"ANSI_X3.4-1968", "e1 is Alt-A", "\xe1", {Alt(30)}},
+      {"ANSI_X3.4-1968", "df is meta-_, no PC key", "\xdf" "a", {Ch('a')}},
+      // Another 8-bit set: its letters are characters, never Alt.
+      {"KOI8-R", "cyrillic a: not in CP437, no Alt-A", "\xc1" "a", {Ch('a')}},
+      {"KOI8-R", "light shade", "\x90", {Ch(176)}},
+      // A set of several bytes a character.
+      {"EUC-JP", "alpha", "\xa6\xc1", {Ch(224)}},
+      {"EUC-JP", "hiragana a: not in CP437", "\xa4\xa2" "a", {Ch('a')}},
+      {"EUC-JP", "a lead byte broken off", "\xa6", {}},
+      {"EUC-JP", "esc and a character: dropped whole", E + "\xa6\xc1" "x", {Ch('x')}},
+  };
+  for (const LocaleCase& c : cases) {
+    SCOPED_TRACE(std::string(c.charset) + ": " + c.name);
+    const auto charset = LocaleCharset::Named(c.charset);
+    if (!charset) {
+      std::printf("skipped %s: iconv does not know %s\n", c.name, c.charset);
+      continue;
+    }
+    // At once, and byte by byte.
+    InputDecoder whole(charset), pieces(charset);
+    std::vector<TermInput> a, b;
+    whole.Feed(c.bytes, a);
+    whole.Flush(a);
+    for (char ch : c.bytes) pieces.Feed(std::string(1, ch), b);
+    pieces.Flush(b);
+    EXPECT_EQ(Show(a), Show(c.want));
+    EXPECT_EQ(Show(b), Show(c.want)) << "byte by byte";
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/terminal_caps.h"
 
@@ -168,6 +170,56 @@ TEST(Presenter, LineDrawingOnUtf8AndOtherLocales) {
   // A block is a blank in reverse video where the glyph cannot be shown.
   s.Put(2, 1, {219, 0x1F});
   EXPECT_EQ(acs.Update(s, 1, 1, false), "\x1b[2;1H" + kReset + "\x1b[7m\x1b[97m\x1b[44m ");
+}
+
+// Each CP437 character in the locale's character set: as itself where the
+// set has it, else line drawing through the terminal's alternate set, a
+// block as reverse video, "?" for the rest.
+TEST(Presenter, CharactersInEachLocalesCharacterSet) {
+  struct GlyphCase {
+    const char* charset;
+    std::uint8_t ch;
+    std::string want;  // what goes out for the cell, after its colours
+  };
+  const std::string acs = "\x1b(0", ascii = "\x1b(B";
+  const std::vector<GlyphCase> cases = {
+      {"UTF-8", 225, "ß"},
+      {"UTF-8", 176, "░"},
+      {"UTF-8", 1, "☺"},
+      {"ISO-8859-1", 225, "\xdf"},  // sharp s
+      {"ISO-8859-1", 130, "\xe9"},  // e acute
+      {"ISO-8859-1", 156, "\xa3"},  // pound
+      {"ISO-8859-1", 255, "\xa0"},  // no-break space
+      {"ISO-8859-1", 218, acs + "l" + ascii},
+      {"ISO-8859-1", 176, acs + "a" + ascii},
+      {"ISO-8859-1", 248, "\xb0"},  // the degree sign is the locale's, not the line-drawing one
+      {"ISO-8859-1", 224, "?"},     // alpha
+      {"ISO-8859-1", 1, "?"},
+      {"ANSI_X3.4-1968", 'A', "A"},
+      {"ANSI_X3.4-1968", 225, "?"},
+      {"ANSI_X3.4-1968", 130, "?"},
+      {"ANSI_X3.4-1968", 255, " "},
+      {"ANSI_X3.4-1968", 196, acs + "q" + ascii},
+      {"ANSI_X3.4-1968", 248, acs + "f" + ascii},
+      {"KOI8-R", 218, "\x82"},  // KOI8-R has the box lines itself
+      {"KOI8-R", 225, "?"},
+  };
+  for (const GlyphCase& c : cases) {
+    SCOPED_TRACE(std::string(c.charset) + ", CP437 " + std::to_string(c.ch));
+    TermCaps caps = CellByCell(16, false);
+    caps.charset = LocaleCharset::Named(c.charset);
+    if (!caps.charset) {
+      std::printf("skipped: iconv does not know %s\n", c.charset);
+      continue;
+    }
+    caps.utf8 = caps.charset->kind() == LocaleCharset::Kind::kUtf8;
+    Presenter p(caps);
+    Screen s = Filled({' ', 0x07});
+    p.Update(s, 1, 1, false);
+    s.Put(3, 4, {c.ch, 0x07});
+    s.Put(3, 5, {'.', 0x07});
+    EXPECT_EQ(p.Update(s, 1, 1, false), "\x1b[3;4H" + c.want + ".");
+  }
 }
 
 TEST(Presenter, BoxAndBlockCharactersNeverShowAsQuestionMarks) {

@@ -112,6 +112,10 @@ inline const std::vector<KeyForm>& KeyForms() {
       {"alt-enter", E + "\r", Alt(scan::kAltEnter)},
       {"alt-tab", E + "\t", Alt(scan::kAltTab)},
       {"meta-x", "\xf8", Alt(scan::kAltX)},
+      // xterm's default Alt in a UTF-8 locale: the eighth bit set on x and
+      // X, sent as the characters U+00F8 and U+00D8.
+      {"meta-x as o-slash", "\xc3\xb8", Alt(scan::kAltX)},
+      {"meta-X as O-slash", "\xc3\x98", Alt(scan::kAltX)},
       // The same keys in the CSI u encoding (kitty's and xterm's
       // formatOtherKeys=1): ESC [ code ; modifiers u.
       {"csi-u alt-x", E + "[120;3u", Alt(scan::kAltX)},
@@ -119,6 +123,8 @@ inline const std::vector<KeyForm>& KeyForms() {
       {"csi-u alt-x alternates", E + "[120:88;3u", Alt(scan::kAltX)},
       {"csi-u alt-x press event", E + "[120;3:1u", Alt(scan::kAltX)},
       {"csi-u alt-x num lock", E + "[120;131u", Alt(scan::kAltX)},
+      {"csi-u alt-x caps lock", E + "[120;67u", Alt(scan::kAltX)},
+      {"csi-u o-slash", E + "[248u", Alt(scan::kAltX)},
       {"csi-u alt-a", E + "[97;3u", Alt(30)},
       {"csi-u meta-x", E + "[120;33u", Alt(scan::kAltX)},
       {"csi-u tab", E + "[9u", Ch(9)},

@@ -307,7 +307,7 @@ TEST(PresenterJudgedByVterm, TerminfoTerminals) {
     ::setenv("TERM", n.term, 1);
     TermInfo info;
     try {
-      info = LoadTermInfo(devNull, n.utf8);
+      info = LoadTermInfo(devNull, n.utf8 ? LocaleCharset::Utf8() : LocaleCharset::Ascii());
     } catch (const TerminalError& e) {
       std::printf("skipped %s: %s\n", n.term, e.what());
       continue;
