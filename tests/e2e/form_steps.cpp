@@ -122,8 +122,12 @@ const std::string kWarningText =
 
 bool ShowsWarning(const Capture& cap) { return cap.RowText(8).find(kWarningText) != std::string::npos; }
 
-bool SaveWithAltX(ProgramRun& run, Capture* warning) {
-  run.tmux().Keys("M-x");
+bool SaveWithAltX(ProgramRun& run, Capture* warning, const std::string& altX) {
+  if (altX.empty()) {
+    run.tmux().Keys("M-x");
+  } else {
+    run.tmux().Hex(altX);
+  }
   Capture cap;
   bool warned = false;
   Tmux::WaitUntil([&] {

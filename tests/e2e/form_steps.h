@@ -60,10 +60,11 @@ bool TaglineFileBlinks(const Capture& cap);
 extern const std::string kWarningText;
 bool ShowsWarning(const Capture& cap);
 
-// Alt-X, and a key when the warning about a missing tagline file waits
-// for one; `warning` gets the screen with the warning, if it showed. False
-// (and a test failure) when the program did not end.
-bool SaveWithAltX(ProgramRun& run, Capture* warning = nullptr);
+// Alt-X (as tmux sends M-x, or as the bytes `altX`), and a key when the
+// warning about a missing tagline file waits for one; `warning` gets the
+// screen with the warning, if it showed. False (and a test failure) when
+// the program did not end.
+bool SaveWithAltX(ProgramRun& run, Capture* warning = nullptr, const std::string& altX = "");
 
 // The screen the program printed on the normal screen as it ended: the
 // pane's lines from "TavCfg 3.0" on, empty if there is none; `firstRow`

@@ -120,6 +120,8 @@ class ProgramRun {
   // TAV.CFG's kind, owner, mode, link count and inode; empty when absent.
   std::string TavCfgBefore() const { return Report("stat.before"); }
   std::string TavCfgAfter() const { return Report("stat.after"); }
+  // A file in the directory of the reports ($OUT in the shell commands).
+  std::filesystem::path ReportFile(const std::string& name) const { return out_ / name; }
   // TAV.CFG as the run left it; nullopt when there was none.
   std::optional<std::string> ConfigAfter() const;
 
