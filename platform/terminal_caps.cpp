@@ -70,6 +70,8 @@ TermInfo LoadTermInfo(int fd, const std::shared_ptr<const LocaleCharset>& charse
   c.bold = Cap("bold");
   c.blink = Cap("blink");
   c.reverse = Cap("rev");
+  c.underline = Cap("smul");
+  c.standout = Cap("smso");
   c.acsOn = Cap("smacs");
   c.acsOff = Cap("rmacs");
   c.acsPairs = Cap("acsc");

@@ -70,6 +70,8 @@ TermCaps AnsiCaps(int colors, bool utf8) {
   c.bold = "\x1b[1m";
   c.blink = "\x1b[5m";
   c.reverse = "\x1b[7m";
+  c.underline = "\x1b[4m";
+  c.standout = "\x1b[7m";
   c.acsOn = "\x1b(0";
   c.acsOff = "\x1b(B";
   c.acsPairs = "aaffggjjkkllmmnnooqqssttuuvvwwxxyyzz{{||}}~~++,,--..";
@@ -118,7 +120,13 @@ std::string Presenter::AttrString(std::uint8_t attr, bool reverse, bool shellDef
   if (shellDefault && attr == 0x07 && !reverse) return s;
   const int fg = attr & 0x0F;
   const int bg = (attr >> 4) & 0x07;
-  if (attr & 0x80) s += caps_.blink;
+  if (attr & 0x80) {
+    // Bold stands for intensity below 16 colours; reverse video for a lit
+    // background without colours.
+    const bool boldUsed = (fg & 8) != 0 && caps_.colors < 16;
+    const bool reverseUsed = reverse || (caps_.colors < 8 && bg != 0);
+    s += BlinkString(boldUsed, reverseUsed);
+  }
   if (caps_.colors < 8) {
     // The monochrome adapter: intensity as bold, a lit background as reverse video.
     if (fg & 8) s += caps_.bold;
@@ -134,6 +142,14 @@ std::string Presenter::AttrString(std::uint8_t attr, bool reverse, bool shellDef
   }
   s += caps_.background(kAnsi[bg]);
   return s;
+}
+
+std::string Presenter::BlinkString(bool boldUsed, bool reverseUsed) const {
+  if (!caps_.blink.empty()) return caps_.blink;
+  if (!caps_.underline.empty()) return caps_.underline;
+  if (!caps_.bold.empty() && !boldUsed) return caps_.bold;
+  if (!caps_.standout.empty() && !(reverseUsed && caps_.standout == caps_.reverse)) return caps_.standout;
+  return {};
 }
 
 void Presenter::SwitchAttr(std::string& out, Cell cell, bool shellDefault, int& currentKey,

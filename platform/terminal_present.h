@@ -35,6 +35,9 @@ struct TermCaps {
   std::function<std::string(int color)> foreground;
   std::function<std::string(int color)> background;
   std::string reset, bold, blink, reverse;
+  // Where the terminal cannot blink (no `blink`), blinking cells show with
+  // the first of these it has that the cell does not use already.
+  std::string underline, standout;
   std::string acsOn, acsOff;
   // terminfo's acsc: pairs of (VT100 line-drawing character, the terminal's character).
   std::string acsPairs;
@@ -83,6 +86,9 @@ class Presenter {
   };
   Glyph MakeGlyph(std::uint8_t ch) const;
   std::string AttrString(std::uint8_t attr, bool reverse, bool shellDefault) const;
+  // What makes a blinking cell differ from a steady one: blink, or where
+  // the terminal has none another attribute the cell does not use yet.
+  std::string BlinkString(bool boldUsed, bool reverseUsed) const;
   // Appends what switches to the cell's attribute and character set, then the character.
   void PutCell(std::string& out, Cell cell, bool shellDefault, int& currentKey, bool& acsOn) const;
   // Appends what switches the terminal to the attribute of `cell`'s glyph.

@@ -151,6 +151,47 @@ TEST(Presenter, ColoursForEachKindOfTerminal) {
   }
 }
 
+// Where the terminal cannot blink, a blinking cell shows with the first of
+// underline, bold and standout that the terminal has and the cell does not
+// use already, so it always differs from its steady neighbour.
+TEST(Presenter, BlinkWhereTheTerminalCannotBlink) {
+  struct NoBlinkCase {
+    const char* name;
+    int colors;
+    bool underline, bold, standout;  // what the terminal has besides
+    std::uint8_t attr;
+    std::string want;
+  };
+  const std::vector<NoBlinkCase> cases = {
+      {"monochrome: underline first", 0, true, true, true, 0xF0, kReset + "\x1b[4m\x1b[7m"},
+      {"monochrome: 31 on 7 underlined", 0, true, true, true, 0xFF, kReset + "\x1b[4m\x1b[1m\x1b[7m"},
+      {"monochrome: 16 on 0 without underline is bold", 0, false, true, true, 0x80, kReset + "\x1b[1m"},
+      {"monochrome: 31 on 0 without underline stands out", 0, false, true, true, 0x8F,
+       kReset + "\x1b[7m\x1b[1m"},
+      {"16 colours: bold, bright stays bright", 16, false, true, true, 0x8F, kReset + "\x1b[1m\x1b[97m\x1b[40m"},
+      {"8 colours: bright is bold already, so standout", 8, false, true, true, 0x8F,
+       kReset + "\x1b[7m\x1b[1m\x1b[37m\x1b[40m"},
+      {"8 colours: underline", 8, true, true, true, 0x8F, kReset + "\x1b[4m\x1b[1m\x1b[37m\x1b[40m"},
+  };
+  for (const NoBlinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TermCaps caps = AnsiCaps(c.colors, true);
+    caps.blink.clear();
+    if (!c.underline) caps.underline.clear();
+    if (!c.bold) caps.bold.clear();
+    if (!c.standout) caps.standout.clear();
+    Presenter p(caps);
+    Screen s = Filled({' ', 0x00});
+    p.Update(s, 1, 1, false);
+    s.Put(1, 2, {'A', c.attr});
+    s.Put(1, 3, {'A', static_cast<std::uint8_t>(c.attr & 0x7F)});
+    const std::string out = p.Update(s, 1, 1, false);
+    EXPECT_EQ(out.substr(0, out.find('A') + 1), "\x1b[1;2H" + c.want + "A");
+    const std::string steady = out.substr(out.find('A') + 1);
+    EXPECT_NE(steady.substr(0, steady.size() - 1), c.want) << "the steady neighbour looks the same";
+  }
+}
+
 TEST(Presenter, LineDrawingOnUtf8AndOtherLocales) {
   Presenter utf8(AnsiCaps(16, true));
   Presenter acs(AnsiCaps(16, false));

@@ -44,12 +44,16 @@ void ApplySgr(const std::string& params, TermCell& pen) {
       pen = TermCell{};
     } else if (p == 1) {
       pen.bold = true;
+    } else if (p == 4) {
+      pen.underline = true;
     } else if (p == 5) {
       pen.blink = true;
     } else if (p == 7) {
       pen.reverse = true;
     } else if (p == 22) {
       pen.bold = false;
+    } else if (p == 24) {
+      pen.underline = false;
     } else if (p == 25) {
       pen.blink = false;
     } else if (p == 27) {

@@ -16,7 +16,7 @@ namespace tav::e2e {
 struct TermCell {
   std::string ch = " ";
   int fg = -1, bg = -1;
-  bool bold = false, blink = false, reverse = false;
+  bool bold = false, blink = false, reverse = false, underline = false;
   bool operator==(const TermCell&) const = default;
   // The foreground as one of 16 colours: bright either as 8-15 or as bold.
   int BrightFg() const { return fg >= 0 && fg < 8 && bold ? fg + 8 : fg; }

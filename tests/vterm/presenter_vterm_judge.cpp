@@ -39,14 +39,14 @@ struct Look {
   char32_t ch = ' ';
   bool checkChar = true;
   int fg = -1, bg = -1;  // palette index, -1 the terminal's default
-  bool bold = false, blink = false, reverse = false;
+  bool bold = false, blink = false, reverse = false, underline = false;
   bool operator==(const Look&) const = default;
 };
 
 std::string Describe(const Look& l) {
   std::ostringstream os;
   os << "U+" << std::hex << static_cast<std::uint32_t>(l.ch) << std::dec << " fg " << l.fg << " bg "
-     << l.bg << (l.bold ? " bold" : "") << (l.blink ? " blink" : "") << (l.reverse ? " reverse" : "");
+     << l.bg << (l.bold ? " bold" : "") << (l.blink ? " blink" : "") << (l.reverse ? " reverse" : "") << (l.underline ? " underline" : "");
   return os.str();
 }
 
@@ -57,7 +57,9 @@ Look Expected(Cell cell, const TermCaps& caps) {
   Look l;
   const int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 0x07;
   const bool blockAsReverse = !caps.utf8 && IsBlock(cell.ch);
-  l.blink = (cell.attr & 0x80) != 0;
+  // A terminal that cannot blink underlines instead.
+  l.blink = (cell.attr & 0x80) != 0 && !caps.blink.empty();
+  l.underline = (cell.attr & 0x80) != 0 && caps.blink.empty();
   if (caps.utf8) {
     l.ch = Cp437ToUnicode(cell.ch);
   } else if (blockAsReverse) {
@@ -118,6 +120,7 @@ class Emulator {
     l.bold = cell.attrs.bold != 0;
     l.blink = cell.attrs.blink != 0;
     l.reverse = cell.attrs.reverse != 0;
+    l.underline = cell.attrs.underline != 0;
     return l;
   }
   // Row and column from 1.
@@ -258,6 +261,11 @@ TermCaps WithoutRepeat(TermCaps caps) {
   return caps;
 }
 
+TermCaps WithoutBlink(TermCaps caps) {
+  caps.blink.clear();
+  return caps;
+}
+
 TermCaps WithoutHiding(TermCaps caps) {
   caps.hideCursor.clear();
   caps.showCursor.clear();
@@ -277,6 +285,8 @@ TEST(PresenterJudgedByVterm, AnsiTerminals) {
       {"no repeat", WithoutRepeat(AnsiCaps(16, true)), ""},
       {"last cell skipped", AnsiCaps(16, true), "", true},
       {"a cursor that cannot be hidden", WithoutHiding(AnsiCaps(16, false)), ""},
+      {"no blink", WithoutBlink(AnsiCaps(16, true)), ""},
+      {"monochrome, no blink", WithoutBlink(AnsiCaps(0, false)), ""},
       {"24 rows", AnsiCaps(16, true), "", false, true},
       {"24 rows, last cell skipped, alternate set", AnsiCaps(16, false), "", true, true},
       {"24 rows, a cursor that cannot be hidden", WithoutHiding(AnsiCaps(0, true)), "", false, true},
@@ -300,6 +310,7 @@ TEST(PresenterJudgedByVterm, TerminfoTerminals) {
   const Named names[] = {
       {"xterm-256color", true}, {"xterm-256color", false}, {"xterm", true}, {"vt100", false},
       {"vt220", false},         {"linux", true},           {"screen", true},
+      {"xterm-mono", true},     {"xterm-mono", false},
   };
   const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(devNull, 0);
