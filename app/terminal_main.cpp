@@ -1,5 +1,6 @@
 #include "app/terminal_main.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -15,8 +16,44 @@
 
 namespace tav {
 
+namespace {
+
+// The controlling terminal, opened where standard input or output is not a
+// terminal (as dialog does); closed when the program is done with it.
+class ControllingTerminal {
+ public:
+  ControllingTerminal() {
+    if (isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0) {
+      in_ = STDIN_FILENO;
+      out_ = STDOUT_FILENO;
+      return;
+    }
+    own_ = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (own_ >= 0 && isatty(own_) == 0) {
+      ::close(own_);
+      own_ = -1;
+    }
+    in_ = out_ = own_;
+  }
+  ~ControllingTerminal() {
+    if (own_ >= 0) ::close(own_);
+  }
+  ControllingTerminal(const ControllingTerminal&) = delete;
+  ControllingTerminal& operator=(const ControllingTerminal&) = delete;
+
+  bool found() const { return in_ >= 0; }
+  int in() const { return in_; }
+  int out() const { return out_; }
+
+ private:
+  int in_ = -1, out_ = -1, own_ = -1;
+};
+
+}  // namespace
+
 int RunInTerminal(const char* name, std::optional<std::chrono::milliseconds> boxStepPace) {
-  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+  const ControllingTerminal tty;
+  if (!tty.found()) {
     std::fprintf(stderr, "%s: needs a terminal: standard input and output must be a terminal\n", name);
     return 1;
   }
@@ -24,7 +61,7 @@ int RunInTerminal(const char* name, std::optional<std::chrono::milliseconds> box
 
   std::unique_ptr<TerminalBackend> terminal;
   try {
-    terminal = std::make_unique<TerminalBackend>(STDIN_FILENO, STDOUT_FILENO);
+    terminal = std::make_unique<TerminalBackend>(tty.in(), tty.out());
   } catch (const TerminalError& e) {
     std::fprintf(stderr, "%s: %s\n", name, e.what());
     return 1;

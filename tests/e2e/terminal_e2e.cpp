@@ -487,13 +487,56 @@ TEST_F(E2E, CtrlZSuspendsAndTheFormComesBack) {
   EXPECT_TRUE(Tmux::WaitUntil([&] { return t.Format("#{alternate_on}") == "0"; }));
 }
 
+// --- standard input or output redirected
+
+struct Redirect {
+  const char* name;
+  std::string words;  // the redirections; OUT names a file of the test's
+};
+void PrintTo(const Redirect& r, std::ostream* os) { *os << r.name; }
+
+class Redirected : public E2E, public ::testing::WithParamInterface<Redirect> {};
+
+// With standard input or output not a terminal, the program runs on the
+// controlling terminal, as dialog does; what was redirected gets nothing.
+TEST_P(Redirected, RunsOnTheControllingTerminal) {
+  ShellFiles files;
+  std::string words = GetParam().words;
+  if (const auto at = words.find("OUT"); at != std::string::npos) words.replace(at, 3, Quote(files.File("out")));
+  Tmux t("redirected");
+  t.Start("cd " + Quote(files.path.string()) + " && " + InTerm(kTavcfg, "xterm-256color") + " " + words +
+          "; echo $? > " + Quote(files.File("status")) + "; sleep 600");
+  WaitForTitleBox(t);
+  EXPECT_EQ(t.Format("#{alternate_on} #{mouse_any_flag}"), "1 1");
+  t.Keys("Escape");
+  EXPECT_TRUE(Tmux::WaitUntil([&] { return files.Has("status"); })) << t.Text();
+  EXPECT_EQ(files.Read("status"), "0");
+  EXPECT_NE(t.Text().find("Configuration not saved - aborted by user."), std::string::npos) << t.Text();
+  if (words.find('>') != std::string::npos) {
+    EXPECT_TRUE(std::filesystem::exists(files.File("out")));
+    EXPECT_EQ(files.Read("out"), "") << "nothing in the file";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Redirected,
+                         ::testing::Values(Redirect{"StdinFromDevNull", "< /dev/null"},
+                                           Redirect{"StdoutToAFile", "> OUT"},
+                                           Redirect{"BothRedirected", "< /dev/null > OUT"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // --- no terminal
 
+// Without a controlling terminal (a new session, setsid) and with standard
+// input not a terminal, there is nothing to run on.
 TEST(E2ENoTerminal, RefusesToRunWithoutATerminal) {
+  if (!HaveCommand("setsid")) {
+    NoteSkipped();
+    GTEST_SKIP() << "setsid is not installed (Debian: util-linux)";
+  }
   int status = 0;
-  const std::string out = RunCommand(Quote(kTavcfg) + " < /dev/null 2>&1", &status);
+  const std::string out = RunCommand("setsid -w " + Quote(kTavcfg) + " < /dev/null 2>&1", &status);
   EXPECT_EQ(status, 1);
-  EXPECT_NE(out.find("terminal"), std::string::npos) << out;
+  EXPECT_NE(out.find("needs a terminal"), std::string::npos) << out;
 }
 
 }  // namespace
