@@ -1,7 +1,7 @@
 // The program in the locale's character set, whatever it is: typed text and
 // Alt-X in UTF-8, ISO-8859-1 and the C locale, and the characters of a
 // loaded TAV.CFG as the program sends them to the terminal. ISO-8859-1 is
-// generated with localedef into a directory of the test's own (LOCPATH);
+// generated with localedef into a directory of each test's own (LOCPATH);
 // where that cannot be done its cases skip with a message. The bytes the
 // program writes are read raw from the pane (tmux pipe-pane), since tmux
 // itself would show only UTF-8.
@@ -24,37 +24,31 @@ using LocaleE2E = TmuxTest;
 
 const char kLatin1[] = "en_US.ISO-8859-1";
 
-// The private locale directory, made once; empty with `why` set where
-// localedef cannot make it.
-const std::string& LocaleDir(std::string* why) {
-  static TempDir dir("tavcfg-locales");
-  static std::string reason;
-  static const bool made = [] {
+// A directory of the test's own with the ISO-8859-1 locale in it, made with
+// localedef; `why` says why not where it could not be made.
+struct LocaleDir {
+  LocaleDir() : dir("tavcfg-locales") {
     if (!HaveCommand("localedef")) {
-      reason = "localedef is not installed (Debian: locales)";
-      return false;
+      why = "localedef is not installed (Debian: locales)";
+      return;
     }
     int status = 0;
-    const std::string out = RunCommand("localedef -i en_US -f ISO-8859-1 " +
-                                           Quote((dir.path / kLatin1).string()) + " 2>&1",
-                                       &status);
-    if (status != 0) reason = "localedef failed: " + out;
-    return status == 0;
-  }();
-  static const std::string path = made ? dir.path.string() : "";
-  if (why) *why = reason;
-  return path;
-}
+    const std::string out = RunCommand(
+        "localedef -i en_US -f ISO-8859-1 " + Quote((dir.path / kLatin1).string()) + " 2>&1", &status);
+    if (status != 0) why = "localedef failed: " + out;
+  }
+  TempDir dir;
+  std::string why;
+};
 
 // Starts `run` in `locale`, with what the program writes copied to
 // $OUT/raw. Where the locale cannot be had: nothing started, and why.
-std::string StartIn(ProgramRun& run, const std::string& locale, const std::string& arguments = "") {
+std::string StartIn(ProgramRun& run, const LocaleDir& locales, const std::string& locale,
+                    const std::string& arguments = "") {
   std::string launcher;
   if (locale == kLatin1) {
-    std::string why;
-    const std::string& dir = LocaleDir(&why);
-    if (dir.empty()) return "no ISO-8859-1 locale: " + why;
-    launcher = "env LOCPATH=" + Quote(dir);
+    if (!locales.why.empty()) return "no ISO-8859-1 locale: " + locales.why;
+    launcher = "env LOCPATH=" + Quote(locales.dir.path.string());
   }
   run.SetLocale(locale);
   run.SetLauncher("", launcher);
@@ -86,8 +80,9 @@ class TypedInLocale : public LocaleE2E, public ::testing::WithParamInterface<Typ
 // Typed text becomes its CP437 bytes, and the terminal's 8-bit Alt-X saves.
 TEST_P(TypedInLocale, SavedAsCp437) {
   const TypedCase& c = GetParam();
+  const LocaleDir locales;
   ProgramRun run;
-  START_IN_OR_SKIP(run, c.locale);
+  START_IN_OR_SKIP(run, locales, c.locale);
   ASSERT_TRUE(WaitForForm(run));
   OpenSignatureDir(run.tmux());
   run.tmux().Hex(c.typed + "\r");
@@ -125,9 +120,10 @@ class ShownInLocale : public LocaleE2E, public ::testing::WithParamInterface<Sho
 // where the locale lacks them.
 TEST_P(ShownInLocale, LoadedCharactersAsTheLocaleHasThem) {
   const ShownCase& c = GetParam();
+  const LocaleDir locales;
   ProgramRun run;
   run.Put("TAV.CFG", "\xA9\xC0\xC4\xC8\xCE\r\nC:\\\xE1\x82\\TAGLINES.BW\r\nC:\\\xE1\x82\\TAV.TXT\r\n\r\n 0 \r\n");
-  START_IN_OR_SKIP(run, c.locale, "--load");
+  START_IN_OR_SKIP(run, locales, c.locale, "--load");
   Capture cap;
   ASSERT_TRUE(WaitForSettled(run.tmux(), [](const Capture& s) {
     return s.RowText(25).find("ESC  Quit") != std::string::npos && s.RowText(22).find("TAGLINES.BW") != std::string::npos;
