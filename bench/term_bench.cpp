@@ -2,7 +2,7 @@
 // one step of a choice field and for a full repaint; the time from start to
 // a complete form with and without the grow effect's pacing; the processor
 // time it uses while idle. The programs run under a pseudo-terminal opened
-// here (80x25, xterm-256color, C.UTF-8).
+// here (80x25, and 80x24 for the start-up bytes; xterm-256color, C.UTF-8).
 //
 //   tav_term_bench TAVCFG UNPACED [--runs N] [--idle-seconds S]
 #include <sys/wait.h>
@@ -56,6 +56,7 @@ bench::ExitReport Quit(PtySession& s) {
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 struct Bytes {
+  std::size_t startup24 = 0;  // the same start-up on a terminal of 80x24
   std::size_t startup = 0, firstStep = 0, minStep = ~std::size_t{0}, maxStep = 0;
   std::size_t tooSmall = 0, repaint = 0, idle = 0;
   double idleCpuMs = 0, idleSeconds = 0;
@@ -102,6 +103,16 @@ Bytes MeasureSession(const std::string& program, double idleSeconds) {
 
   b.maxRssKb = Quit(s).usage.ru_maxrss;
   return b;
+}
+
+// Start-up on a terminal of 80x24, where row 24 is left out and the footer
+// takes the last row: the bytes to the settled form.
+std::size_t StartupBytesAt24Rows(const std::string& program) {
+  PtySession s({program}, kRows - 1, kCols);
+  const std::string start = s.ReadUntilQuiet(kQuietMs);
+  RequireForm(start, program + " at 80x24");
+  Quit(s);
+  return start.size();
 }
 
 // Spawn to the last byte of the complete form, in milliseconds.
@@ -174,10 +185,13 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--idle-seconds") == 0) idleSeconds = std::atof(argv[i + 1]);
   }
   try {
-    const Bytes b = MeasureSession(tavcfg, idleSeconds);
+    Bytes b = MeasureSession(tavcfg, idleSeconds);
+    b.startup24 = StartupBytesAt24Rows(tavcfg);
     std::printf("Terminal output of tavcfg (pseudo-terminal 80x25, TERM=xterm-256color, LANG=C.UTF-8)\n");
     std::printf("  %-52s %7zu bytes   target <= %zu: %s\n", "start-up, to the settled form", b.startup,
                 kStartupTarget, Verdict(b.startup <= kStartupTarget));
+    std::printf("  %-52s %7zu bytes   target <= %zu (80x25): %s\n", "start-up at 80x24 (row 24 left out)",
+                b.startup24, b.startup, Verdict(b.startup24 <= b.startup));
     std::printf("  %-52s %7.2f full repaints of %zu bytes\n", "  (start-up beside one full repaint)",
                 static_cast<double>(b.startup) / static_cast<double>(b.repaint), b.repaint);
     std::printf("  %-52s %7zu bytes   target < %zu: %s\n", "one step: Right on the reader row (SLMR -> OLX)",
