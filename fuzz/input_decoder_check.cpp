@@ -2,6 +2,7 @@
 
 #include <string_view>
 #include <variant>
+#include <memory>
 #include <vector>
 
 #include "platform/terminal_input.h"
@@ -13,9 +14,9 @@ constexpr char kEsc = '\x1b';
 
 // Reads of `step` bytes; with `gaps` the terminal goes quiet after each read
 // for longer than any wait, so what is pending is resolved in between.
-std::vector<TermInput> DecodeInPieces(std::string_view bytes, bool utf8, int escWaitMs,
-                                      std::size_t step, bool gaps, std::string& failure) {
-  InputDecoder d(utf8);
+std::vector<TermInput> DecodeInPieces(std::string_view bytes, const std::shared_ptr<const LocaleCharset>& charset,
+                                      int escWaitMs, std::size_t step, bool gaps, std::string& failure) {
+  InputDecoder d(charset);
   d.SetEscWaitMs(escWaitMs);
   std::vector<TermInput> out;
   for (std::size_t i = 0; i < bytes.size(); i += step) {
@@ -65,11 +66,8 @@ std::size_t EscapesGiven(const std::vector<TermInput>& events) {
   return n;
 }
 
-}  // namespace
-
-std::string CheckInputDecoder(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return {};
-  const bool utf8 = (data[0] & 0x80) == 0;
+// One input decoded in the character set `charset`.
+std::string CheckIn(const std::shared_ptr<const LocaleCharset>& charset, const std::uint8_t* data, std::size_t size) {
   const bool gaps = (data[0] & 0x40) != 0;
   const int escWaitMs = (data[0] & 0x20) != 0 ? InputDecoder::kScreenEscWaitMs
                         : (data[0] & 0x10) != 0 ? 0
@@ -78,15 +76,15 @@ std::string CheckInputDecoder(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
   std::string failure;
-  const auto whole = DecodeInPieces(bytes, utf8, escWaitMs, bytes.size() + 1, false, failure);
-  if (whole != DecodeInPieces(bytes, utf8, escWaitMs, step, false, failure) && failure.empty())
+  const auto whole = DecodeInPieces(bytes, charset, escWaitMs, bytes.size() + 1, false, failure);
+  if (whole != DecodeInPieces(bytes, charset, escWaitMs, step, false, failure) && failure.empty())
     failure = "reads of " + std::to_string(step) + " bytes decode differently";
-  if (whole != DecodeInPieces(bytes, utf8, escWaitMs, 1, false, failure) && failure.empty())
+  if (whole != DecodeInPieces(bytes, charset, escWaitMs, 1, false, failure) && failure.empty())
     failure = "reads of 1 byte decode differently";
   if (failure.empty() && EscapesGiven(whole) > EscapesAllowed(bytes, bytes.size() + 1, false))
     failure = "an ESC key from bytes without a lone ESC";
   if (gaps && failure.empty()) {
-    const auto gapped = DecodeInPieces(bytes, utf8, escWaitMs, step, true, failure);
+    const auto gapped = DecodeInPieces(bytes, charset, escWaitMs, step, true, failure);
     if (failure.empty() && EscapesGiven(gapped) > EscapesAllowed(bytes, step, true))
       failure = "an ESC key from bytes without a lone ESC (reads of " + std::to_string(step) +
                 " bytes with quiet gaps)";
@@ -102,6 +100,27 @@ std::string CheckInputDecoder(const std::uint8_t* data, std::size_t size) {
     }
   }
   return failure;
+}
+
+}  // namespace
+
+// The first byte's top bit: UTF-8, or else the 8-bit and multi-byte sets
+// (the C locale's ASCII, ISO-8859-1, EUC-JP where iconv has them).
+std::string CheckInputDecoder(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return {};
+  if ((data[0] & 0x80) == 0) return CheckIn(LocaleCharset::Utf8(), data, size);
+  static const std::vector<std::shared_ptr<const LocaleCharset>> kOthers = [] {
+    std::vector<std::shared_ptr<const LocaleCharset>> sets = {LocaleCharset::Ascii()};
+    for (const char* name : {"ISO-8859-1", "EUC-JP"}) {
+      if (auto cs = LocaleCharset::Named(name)) sets.push_back(cs);
+    }
+    return sets;
+  }();
+  for (const auto& charset : kOthers) {
+    std::string failure = CheckIn(charset, data, size);
+    if (!failure.empty()) return charset->name() + ": " + failure;
+  }
+  return {};
 }
 
 }  // namespace tav::fuzz
