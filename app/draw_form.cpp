@@ -16,25 +16,6 @@
 namespace tav {
 namespace {
 
-// A colour pair of each scheme for one role of the form.
-struct Pair {
-  int fg, bg;
-};
-struct Role {
-  Pair color, mono;
-};
-constexpr Role kFooterBar{{0, 7}, {15, 0}};
-constexpr Role kFooterKey{{15, 7}, {15, 0}};
-constexpr Role kFooterText{{14, 7}, {15, 0}};
-constexpr Role kTitleText{{14, 1}, {15, 0}};
-constexpr Role kFormText{{15, 3}, {15, 0}};
-constexpr Pair kBoxEdge{1, 3};  // colour scheme only
-
-void SetRoleColor(const Role& role) {
-  const Pair& p = Form().colorScreen != 0 ? role.color : role.mono;
-  Con().SetColor(p.fg, p.bg);
-}
-
 void PrintAt(int row, int col, const std::string& text, bool lineEnd) {
   Con().Locate(row, col);
   Con().Print(text, lineEnd);
@@ -47,40 +28,42 @@ constexpr char kLeftHalf = '\xDD';   // right of the title box
 struct FooterText {
   int col;
   std::string text;
-  const Role* role;
+  ColorRole role;
 };
 // Columns 2 to 30 are the Alt-X button, 32 to 59 the ESC button.
 const FooterText kFooterTexts[] = {
-    {kSaveButtonFirstCol, "Alt-X", &kFooterKey},
-    {7, "  Quit and save changes", &kFooterText},
-    {kSaveButtonLastCol, std::string(" ") + kBar, &kFooterBar},
-    {kQuitButtonFirstCol, " ESC", &kFooterKey},
-    {36, "  Quit and lose changes", &kFooterText},
-    {kQuitButtonLastCol, std::string(" ") + kBar, &kFooterBar},
+    {kSaveButtonFirstCol, "Alt-X", ColorRole::kFooterKey},
+    {7, "  Quit and save changes", ColorRole::kFooterText},
+    {kSaveButtonLastCol, std::string(" ") + kBar, ColorRole::kFooterBar},
+    {kQuitButtonFirstCol, " ESC", ColorRole::kFooterKey},
+    {36, "  Quit and lose changes", ColorRole::kFooterText},
+    {kQuitButtonLastCol, std::string(" ") + kBar, ColorRole::kFooterBar},
 };
 
 void DrawFooter() {
-  SetRoleColor(kFooterBar);
+  SetRoleColor(ColorRole::kFooterBar);
   PrintAt(kFooterRow, 1, std::string(80, ' '), true);
   const int last = static_cast<int>(std::size(kFooterTexts)) - 1;
   for (int i = 0; i <= last; ++i) {
     const FooterText& t = kFooterTexts[i];
-    SetRoleColor(*t.role);
+    SetRoleColor(t.role);
     PrintAt(kFooterRow, t.col, t.text, i == last);
   }
 }
 
 void DrawBoxes() {
-  if (Form().colorScreen != 0) {
-    DrawBox(1, 1, 79, 23, "", 0, 0, 15, 3, 0);  // the cyan ground of rows 1 to 24
-    DrawBox(19, 3, 60, 6, "", 1, 1, 15, 1, 0);
-  } else {
-    DrawBox(19, 3, 60, 6, "", 1, 1, 15, 0, 0);
+  const bool colorScheme = Form().colorScreen != 0;
+  if (colorScheme) {
+    // The ground of rows 1 to 24; the monochrome scheme keeps the cleared screen.
+    const ColorPair ground = ColorOf(ColorRole::kGround, true);
+    DrawBox(1, 1, 79, 23, "", 0, 0, static_cast<Int16>(ground.fg), static_cast<Int16>(ground.bg), 0);
   }
+  const ColorPair box = ColorOf(ColorRole::kTitleBox, colorScheme);
+  DrawBox(19, 3, 60, 6, "", 1, 1, static_cast<Int16>(box.fg), static_cast<Int16>(box.bg), 0);
 }
 
 void DrawTitle() {
-  SetRoleColor(kTitleText);
+  SetRoleColor(ColorRole::kTitleText);
   PrintAt(3, 35, kProgramTitle, true);
   PrintAt(5, 20, kNoticeLine1, true);  // room for 40 characters
   PrintAt(6, 30, kNoticeLine2, true);  // room for 20 characters
@@ -88,8 +71,8 @@ void DrawTitle() {
 
 // Half cells that widen the blue of the title box by half a cell each side.
 void DrawBoxEdges() {
-  if (Form().colorScreen == 0) return;
-  Con().SetColor(kBoxEdge.fg, kBoxEdge.bg);
+  if (!ColorOf(ColorRole::kBoxEdge, Form().colorScreen != 0).sets()) return;  // not in the monochrome scheme
+  SetRoleColor(ColorRole::kBoxEdge);
   for (int row = 2; row <= 7; ++row) {
     PrintAt(row, 17, std::string(1, kRightHalf), true);
     PrintAt(row, 62, std::string(1, kLeftHalf), true);
@@ -121,7 +104,7 @@ std::string LabelLine(const FormRow& r) {
 }
 
 void DrawLabelLines() {
-  SetRoleColor(kFormText);
+  SetRoleColor(ColorRole::kFormText);
   for (const FormRow& r : FormRows()) PrintAt(r.row, 2, LabelLine(r), true);
 }
 

@@ -1,6 +1,7 @@
 // The title and notice that both exit screens begin with.
 #include "app/exit_screen.h"
 
+#include "fields/fields.h"
 #include "form/form_state.h"
 #include "form/traps.h"
 #include "platform/console.h"
@@ -12,7 +13,7 @@ void BeginExitScreen() {
   Console& con = Con();
   con.SetEnding();
   for (int key = trap::kFirst; key <= trap::kLast; ++key) con.DisableTrap(key);
-  con.SetColor(7, 0);
+  SetRoleColor(ColorRole::kExitScreen);
   if (Form().mouseButtons != 0) {
     MouseSetPos(0, 0);
     MouseHide();

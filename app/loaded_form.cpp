@@ -30,7 +30,8 @@ void ShowNote() {
   std::array<Cell, Screen::kCols> before{};
   for (int col = 1; col <= Screen::kCols; ++col) before[col - 1] = screen.at(kStatusRow, col);
   const std::string_view note = kNothingLoadedNote;
-  const std::uint8_t attr = MakeAttr(15, Form().colorScreen != 0 ? 3 : 0);
+  const ColorPair text = ColorOf(ColorRole::kFormText, Form().colorScreen != 0);
+  const std::uint8_t attr = MakeAttr(text.fg, text.bg);
   const int first = (Screen::kCols - static_cast<int>(note.size())) / 2 + 1;
   for (std::size_t i = 0; i < note.size(); ++i)
     screen.Put(kStatusRow, first + static_cast<int>(i), Cell{static_cast<std::uint8_t>(note[i]), attr});

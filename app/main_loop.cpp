@@ -161,7 +161,7 @@ bool RunPass() {
   FormState& f = Form();
   Console& con = Con();
 
-  if (f.colorScreen == 0) con.SetColor(15, 0);
+  SetRoleColor(ColorRole::kLoopPass);
   con.Locate(std::nullopt, std::nullopt, 0);
 
   f.keyPressed = con.PollKey();

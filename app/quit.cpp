@@ -2,6 +2,7 @@
 #include "app/quit.h"
 
 #include "app/exit_screen.h"
+#include "fields/fields.h"
 #include "platform/console.h"
 #include "platform/dosfs.h"
 #include "platform/errors.h"
@@ -40,9 +41,9 @@ void QuitWithoutSaving() {
   BeginExitScreen();
 
   con.Print("Configuration ", false);
-  con.SetColor(31);  // blinking bright white; the background stays black
+  SetRoleColor(ColorRole::kNotWord);  // blinking; the background stays
   con.Print("not ", false);
-  con.SetColor(7);
+  SetRoleColor(ColorRole::kExitScreen);
   con.Print("saved - ", false);
 
   // The user's own choice to leave is no failure; a run-time failure is, and

@@ -7,6 +7,7 @@
 
 #include "app/exit_screen.h"
 #include "config/config_file.h"
+#include "fields/fields.h"
 #include "config/count_taglines.h"
 #include "form/choices.h"
 #include "form/form_rows.h"
@@ -70,10 +71,8 @@ void CountTaglinesOnStatusRow() {
 void SaveAndQuit() {
   FormState& f = Form();
   Console& con = Con();
-  const bool colorScheme = f.colorScreen == 1;
-
   con.Locate(kStatusRow, 2);
-  if (colorScheme) con.SetColor(31, 3);
+  SetRoleColor(ColorRole::kStatusRefusal);
   if (f.signatureDir.empty()) {
     con.Beep();
     con.Print("         You must specify the Signature directory!  Press a key...", true);
@@ -90,16 +89,16 @@ void SaveAndQuit() {
     con.Locate(kStatusRow);
     if (f.taglineFileMissing == 1) {
       con.Beep();
-      con.SetColor(28);
+      SetRoleColor(ColorRole::kWarningWord);
       con.Print("    WARNING: ", false);
-      con.SetColor(15);
+      SetRoleColor(ColorRole::kWarningText);
       con.Print("The tagline file you specified was not found.  Press a key...", true);
       con.WaitKey();
       con.Locate(kStatusRow);
       ClearToEol();
     } else {
       con.Locate(kStatusRow, 27);
-      if (colorScheme) con.SetColor(15, 3);
+      SetRoleColor(ColorRole::kStatusProgress);
       con.Print("Counting taglines...", true);
       CountTaglinesOnStatusRow();
     }
@@ -107,7 +106,7 @@ void SaveAndQuit() {
   con.Locate(kStatusRow);
   ClearToEol();
 
-  if (colorScheme) con.SetColor(15, 3);
+  SetRoleColor(ColorRole::kStatusProgress);
   con.Locate(kStatusRow, 30);
   con.Print("Saving configuration...", true);
   WriteConfigFile();

@@ -12,6 +12,7 @@
 #include "app/save_and_quit.h"
 #include "fields/fields.h"
 #include "form/choices.h"
+#include "form/colors.h"
 #include "form/form_state.h"
 #include "form/traps.h"
 #include "platform/console.h"
@@ -59,7 +60,10 @@ void StartUp() {
   MouseReset(f.mouseButtons);
   if (f.mouseButtons != 0) MouseSetPos(kParkX, kParkY);
 
-  con.SetColor(0, 0);
+  // The screen cleared in black: the monochrome scheme's ground (the
+  // scheme is not known yet).
+  const ColorPair cleared = ColorOf(ColorRole::kGround, false);
+  con.SetColor(cleared.fg, cleared.bg);
   con.ClearScreen();
 
   for (const UserKey& k : kUserKeys) con.DefineUserKey(k.key, k.shiftFlags, k.scanCode);

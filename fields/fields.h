@@ -4,10 +4,15 @@
 
 #include <string>
 
+#include "form/colors.h"
 #include "form/form_rows.h"
 #include "form/form_text.h"
 
 namespace tav {
+
+// --- colours: sets the pair of `role` in the active scheme (nothing where
+// the role sets no colour in it)
+void SetRoleColor(ColorRole role);
 
 // --- focus movement (trap routines of Up, Down, Home/PgUp, End/PgDn, Left, Right)
 void FocusUp();

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "fields/fields.h"
 #include "form/choices.h"
 #include "form/form_state.h"
 #include "platform/console.h"
@@ -12,20 +13,14 @@
 
 namespace tav::fields {
 
-// Labels not focused, option rows, prompts: 15 on 3, or 15 on 0.
-inline void SetFormTextColor() { Con().SetColor(15, Form().colorScreen != 0 ? 3 : 0); }
+// Labels not focused, option rows, prompts.
+inline void SetFormTextColor() { SetRoleColor(ColorRole::kFormText); }
 // The focused label and the chosen option.
-inline void SetHighlightColor() { Con().SetColor(0, 7); }
-// A chosen tagline file that was not found: blinking white on grey.
-inline void SetMissingColor() { Con().SetColor(31, 7); }
-// The window of a text entry while the user types: 15 on 1, or 0 on 7.
-inline void SetEditColor() {
-  if (Form().colorScreen != 0) {
-    Con().SetColor(15, 1);
-  } else {
-    Con().SetColor(0, 7);
-  }
-}
+inline void SetHighlightColor() { SetRoleColor(ColorRole::kHighlight); }
+// A chosen tagline file that was not found.
+inline void SetMissingColor() { SetRoleColor(ColorRole::kMissing); }
+// The window of a text entry while the user types.
+inline void SetEditColor() { SetRoleColor(ColorRole::kEntry); }
 
 // Every mouse call is skipped when there is no mouse.
 inline void HidePointer() {
