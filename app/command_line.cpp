@@ -271,7 +271,7 @@ std::string UsageText(const char* name) {
 }
 
 std::string VersionText(const char* name) {
-  return std::string(name) + " (TavCfg) 3.0\n"
+  return std::string(name) + " (TavCfg) " + kVersion + "\n"
          "Copyright (C) 2026 The TavCfg project authors\n"
          "License MIT: <https://opensource.org/licenses/MIT>.\n"
          "This is free software: you are free to change and redistribute it.\n"

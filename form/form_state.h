@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "form/version.h"
+
 namespace tav {
 
 struct FormState {
@@ -39,7 +41,7 @@ FormState& Form();
 void ResetForm();
 
 // The texts that the title box, the closing screen and the not-saved screen show.
-inline constexpr const char* kProgramTitle = "TavCfg 3.0";
+inline constexpr const char* kProgramTitle = "TavCfg " TAV_VERSION;
 
 // The configuration file, in the current directory, as a DOS name.
 inline constexpr const char* kConfigFileName = "TAV.CFG";
