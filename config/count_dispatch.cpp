@@ -26,6 +26,7 @@ std::vector<NamedCountKernel> AvailableCountKernels() {
 #if defined(__x86_64__)
   kernels.push_back({"sse2", CountTaglinesSse2});
   if (HasAvx2()) kernels.push_back({"avx2", CountTaglinesAvx2});
+  if (HasAvx512()) kernels.push_back({"avx512", CountTaglinesAvx512});
 #endif
   return kernels;
 }

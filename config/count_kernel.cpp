@@ -1,12 +1,15 @@
 #include "config/count_kernel.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "config/count_masks.h"
-
 namespace tav {
 namespace {
+
+struct Masks {
+  std::uint64_t cr, lf, semi, ctrlZ;
+};
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
@@ -20,44 +23,27 @@ inline std::uint64_t ByteMask8(std::uint64_t word, std::uint8_t byte) {
   return ((zeroHigh >> 7) * 0x0102040810204080ULL) >> 56;
 }
 
-inline std::uint64_t LoadWord(const std::uint8_t* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-  return w;
+// The masks of 64 bytes from eight 64-bit words.
+inline Masks Masks64(const std::uint8_t* p) {
+  Masks m{};
+  for (unsigned j = 0; j < 8; ++j) {
+    std::uint64_t w;
+    std::memcpy(&w, p + 8 * j, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    m.cr |= ByteMask8(w, 13) << (8 * j);
+    m.lf |= ByteMask8(w, 10) << (8 * j);
+    m.semi |= ByteMask8(w, ';') << (8 * j);
+    m.ctrlZ |= ByteMask8(w, 26) << (8 * j);
+  }
+  return m;
 }
 
-// The masks of one block of 64 bytes (fewer at the end, padded with zeros).
-inline std::uint64_t CountWordsBlock(const std::uint8_t* p, unsigned n, LineCarry& carry) {
-  std::uint64_t words[8];
-  std::uint64_t cr = 0, ctrlZ = 0;
-  for (unsigned j = 0; j < 8; ++j) {
-    words[j] = LoadWord(p + 8 * j);
-    cr |= ByteMask8(words[j], 13) << (8 * j);
-    ctrlZ |= ByteMask8(words[j], 26) << (8 * j);
-  }
-  // Inside a line with no CR ahead nothing can start here.
-  if ((cr | ctrlZ) == 0 && carry.where == LineCarry::kInLine) return 0;
-  std::uint64_t lf = 0, semi = 0;
-  for (unsigned j = 0; j < 8; ++j) {
-    lf |= ByteMask8(words[j], 10) << (8 * j);
-    semi |= ByteMask8(words[j], ';') << (8 * j);
-  }
-  return count_detail::CountMaskBlock(cr, lf, semi, ctrlZ, n, carry);
-}
+#include "config/count_kernel_body.inc"
 
 }  // namespace
 
 std::uint64_t CountTaglinesWords(const std::uint8_t* data, std::size_t size, LineCarry& carry) {
-  std::uint64_t count = 0;
-  std::size_t i = 0;
-  for (; i + 64 <= size && !carry.ended; i += 64) count += CountWordsBlock(data + i, 64, carry);
-  if (i < size && !carry.ended) {
-    std::uint8_t tail[64] = {};
-    std::memcpy(tail, data + i, size - i);
-    count += CountWordsBlock(tail, static_cast<unsigned>(size - i), carry);
-  }
-  return count;
+  return CountPiece(data, size, carry);
 }
 
 DosLineReader::DosLineReader(std::string_view text) : text_(text) {

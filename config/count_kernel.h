@@ -35,10 +35,10 @@ using CountKernel = std::uint64_t (*)(const std::uint8_t* data, std::size_t size
 // 64 bytes, line starts counted with popcount. Runs on any host.
 std::uint64_t CountTaglinesWords(const std::uint8_t* data, std::size_t size, LineCarry& carry);
 
-// The fastest kernel this processor has: AVX2 or SSE2 on x86-64 (chosen at
-// the first count), the word kernel elsewhere.
+// The fastest kernel this processor has: AVX-512, AVX2 or SSE2 on x86-64
+// (chosen at the first count), the word kernel elsewhere.
 std::uint64_t CountTaglinesFast(const std::uint8_t* data, std::size_t size, LineCarry& carry);
-// The name of the kernel that CountTaglinesFast runs ("avx2", "sse2", "words").
+// The name of the kernel that CountTaglinesFast runs ("avx512", "avx2", "sse2", "words").
 std::string FastCountKernelName();
 
 // Every kernel this machine can run, by name: the word kernel and the vector

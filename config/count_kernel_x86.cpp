@@ -1,7 +1,8 @@
 // The vector counting kernels for x86-64: SSE2 (every x86-64 processor has
-// it) and AVX2 (chosen at run time when the processor has it), written with
-// the compiler's intrinsics so that they cost nothing at start-up. Both are
-// the same body (count_kernel_body.inc) over each set's operations.
+// it), AVX2 and AVX-512 (chosen at run time when the processor has them),
+// written with the compiler's intrinsics. Each gives the masks of 64 bytes
+// (compare, then move the compare's bits out) to the same body
+// (count_kernel_body.inc); AVX-512 does it with one load.
 #include "config/count_x86.h"
 
 #if defined(__x86_64__)
@@ -9,77 +10,91 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace tav {
 namespace {
 
-constexpr std::size_t kNoCtrlZ = ~std::size_t{0};
-// How far ahead of the bytes being counted the kernels ask for the next
-// ones: far enough to cross into the next page before the hardware's own
-// prefetcher would (it stops at page edges).
-constexpr std::size_t kPrefetchAhead = 2048;
-
-// Where position p of the text stands, from the two bytes before it.
-inline LineCarry::Where WhereAt(const std::uint8_t* p) {
-  if (p[-1] == 13) return LineCarry::kAfterCr;
-  if (p[-1] == 10 && p[-2] == 13) return LineCarry::kLineStart;
-  return LineCarry::kInLine;
-}
+struct Masks {
+  std::uint64_t cr, lf, semi, ctrlZ;
+};
 
 namespace sse2 {
-struct V {
-  static constexpr std::size_t kLanes = 16;
-  using T = __m128i;
-  static T Set(char c) { return _mm_set1_epi8(c); }
-  static T Zero() { return _mm_setzero_si128(); }
-  static T Load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-  static T Eq(T a, T b) { return _mm_cmpeq_epi8(a, b); }
-  static T And(T a, T b) { return _mm_and_si128(a, b); }
-  static T Or(T a, T b) { return _mm_or_si128(a, b); }
-  static T AndNot(T notThis, T b) { return _mm_andnot_si128(notThis, b); }
-  static T Sub(T a, T b) { return _mm_sub_epi8(a, b); }
-  static bool Any(T a) { return _mm_movemask_epi8(a) != 0; }
-  static std::uint64_t SumBytes(T a) {
-    const T sums = _mm_sad_epu8(a, _mm_setzero_si128());
-    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
-           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-  }
-};
+inline std::uint64_t Bits(__m128i a, __m128i b, __m128i c, __m128i d, char byte) {
+  const __m128i v = _mm_set1_epi8(byte);
+  auto bits = [&](__m128i x) { return static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, v))); };
+  return bits(a) | bits(b) << 16 | bits(c) << 32 | bits(d) << 48;
+}
+inline Masks Masks64(const std::uint8_t* p) {
+  const auto* q = reinterpret_cast<const __m128i*>(p);
+  const __m128i a = _mm_loadu_si128(q), b = _mm_loadu_si128(q + 1), c = _mm_loadu_si128(q + 2),
+                d = _mm_loadu_si128(q + 3);
+  return {Bits(a, b, c, d, 13), Bits(a, b, c, d, 10), Bits(a, b, c, d, ';'), Bits(a, b, c, d, 26)};
+}
 #include "config/count_kernel_body.inc"
 }  // namespace sse2
 
-// Everything up to pop_options may use AVX2; it runs only after HasAvx2().
+// What lies between push and pop_options may use AVX2 (then AVX-512BW);
+// it runs only after HasAvx2() (HasAvx512()).
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,popcnt,bmi,bmi2"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,popcnt,bmi,bmi2")
 #endif
 namespace avx2 {
-struct V {
-  static constexpr std::size_t kLanes = 32;
-  using T = __m256i;
-  static T Set(char c) { return _mm256_set1_epi8(c); }
-  static T Zero() { return _mm256_setzero_si256(); }
-  static T Load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-  static T Eq(T a, T b) { return _mm256_cmpeq_epi8(a, b); }
-  static T And(T a, T b) { return _mm256_and_si256(a, b); }
-  static T Or(T a, T b) { return _mm256_or_si256(a, b); }
-  static T AndNot(T notThis, T b) { return _mm256_andnot_si256(notThis, b); }
-  static T Sub(T a, T b) { return _mm256_sub_epi8(a, b); }
-  static bool Any(T a) { return _mm256_movemask_epi8(a) != 0; }
-  static std::uint64_t SumBytes(T a) {
-    const T sums = _mm256_sad_epu8(a, _mm256_setzero_si256());
-    return static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 0)) +
-           static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 1)) +
-           static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 2)) +
-           static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 3));
-  }
-};
+inline std::uint64_t Bits(__m256i a, __m256i b, char byte) {
+  const __m256i v = _mm256_set1_epi8(byte);
+  const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, v)));
+  const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, v)));
+  return low | std::uint64_t{high} << 32;
+}
+inline Masks Masks64(const std::uint8_t* p) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  // Ctrl-Z is rare: its bits are moved out only when there is one.
+  const __m256i z = _mm256_set1_epi8(26);
+  const bool ctrlZ = !_mm256_testz_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, z), _mm256_cmpeq_epi8(b, z)),
+                                         _mm256_set1_epi8(-1));
+  return {Bits(a, b, 13), Bits(a, b, 10), Bits(a, b, ';'), ctrlZ ? Bits(a, b, 26) : 0};
+}
 #include "config/count_kernel_body.inc"
 }  // namespace avx2
+
 std::uint64_t CountAvx2(const std::uint8_t* data, std::size_t size, LineCarry& carry) {
   return avx2::CountPiece(data, size, carry);
+}
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512bw,avx2,popcnt,bmi,bmi2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512bw,avx2,popcnt,bmi,bmi2")
+#endif
+namespace avx512 {
+// The compares' masks, moved to general registers: the carry and the count
+// work there (the compiler would otherwise keep them in mask registers,
+// whose few ports make every step slower).
+inline std::uint64_t Bits(__m512i v, char byte) {
+  std::uint64_t bits = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(byte)));
+  asm("" : "+r"(bits));
+  return bits;
+}
+inline Masks Masks64(const std::uint8_t* p) {
+  const __m512i v = _mm512_loadu_si512(p);
+  return {Bits(v, 13), Bits(v, 10), Bits(v, ';'), Bits(v, 26)};
+}
+#include "config/count_kernel_body.inc"
+}  // namespace avx512
+
+std::uint64_t CountAvx512(const std::uint8_t* data, std::size_t size, LineCarry& carry) {
+  return avx512::CountPiece(data, size, carry);
 }
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -92,16 +107,18 @@ std::uint64_t CountAvx2(const std::uint8_t* data, std::size_t size, LineCarry& c
 std::uint64_t CountTaglinesSse2(const std::uint8_t* data, std::size_t size, LineCarry& carry) {
   return sse2::CountPiece(data, size, carry);
 }
-
 std::uint64_t CountTaglinesAvx2(const std::uint8_t* data, std::size_t size, LineCarry& carry) {
   return CountAvx2(data, size, carry);
 }
-
-bool HasAvx2() {
-  // The compiler's check asks the processor, and the operating system (XCR0)
-  // whether it saves the wide registers.
-  return __builtin_cpu_supports("avx2");
+std::uint64_t CountTaglinesAvx512(const std::uint8_t* data, std::size_t size, LineCarry& carry) {
+  return CountAvx512(data, size, carry);
 }
+
+// The compiler's checks ask the processor, and the operating system (XCR0)
+// whether it saves the wide registers.
+bool HasAvx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+                       __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2"); }
+bool HasAvx512() { return HasAvx2() && __builtin_cpu_supports("avx512bw"); }
 
 }  // namespace tav
 
