@@ -54,13 +54,13 @@ std::uint64_t CountTaglinesInFile(int fd, const CountProgress& progress, const C
   std::uint64_t offset = 0;
   if (sized && plan.path != Path::kRead) {
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    const bool threaded =
-        plan.path == Path::kThreaded || (plan.path == Path::kChoose && size >= plan.threadedFrom);
+    const bool threaded = plan.path == Path::kThreaded ||
+                          (plan.path == Path::kChoose && size >= plan.threadedFrom && CountWorkers(plan) > 1);
     offset = threaded ? CountThreaded(fd, size, state, progress, plan)
                       : CountMapped(fd, size, state, progress, plan);
     if (state.carry.ended) return state.count;
-    // What the file holds past that point (it grew, or could not be mapped)
-    // is read from there on.
+    // What the file holds past that point (it grew, or was not mapped) is
+    // read from there on.
     if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) ThrowErrno(errno, "seek tagline file");
   }
   CountByRead(fd, state, progress, plan.block);

@@ -19,7 +19,9 @@ namespace tav {
 using CountProgress = std::function<void(std::uint64_t counted)>;
 
 // The block size that counting reads with, and counts a mapping in.
-inline constexpr std::size_t kCountBlockSize = std::size_t{1} << 20;
+// Small enough to stay in the processor's cache between the copy and the
+// count.
+inline constexpr std::size_t kCountBlockSize = std::size_t{128} << 10;
 
 // A read buffer of at least `size` bytes, whole pages that start on a page
 // (copying into a buffer 16 bytes into a page, where a large malloc block
@@ -35,7 +37,8 @@ PageBuffer PageAlignedBuffer(std::size_t size);
 // edges of windows, blocks and ranges anywhere.
 struct CountPlan {
   enum class Path {
-    kChoose,    // threads from threadedFrom bytes on, a mapping below, read() where neither works
+    kChoose,    // threads from threadedFrom bytes on (with more than one processor); below,
+                // each window mapped or read, whichever has been faster
     kRead,      // read() only
     kMapped,    // a mapping (then read() for what lies past it or cannot be mapped)
     kThreaded,  // worker threads (then read() for what lies past the size at the start)
@@ -43,8 +46,9 @@ struct CountPlan {
   Path path = Path::kChoose;
   std::size_t block = kCountBlockSize;       // read() block; a mapping is counted in blocks too
   std::size_t window = std::size_t{4} << 20;  // mapped at a time (rounded up to whole pages)
-  std::uint64_t threadedFrom = std::uint64_t{64} << 20;
-  std::size_t range = std::size_t{8} << 20;       // the part of the file a worker takes at a time
+  // Threads win from a few ranges on (measured: bench/RESULTS.md).
+  std::uint64_t threadedFrom = std::uint64_t{8} << 20;
+  std::size_t range = std::size_t{2} << 20;       // the part of the file a worker takes at a time
   std::size_t rangeBlock = std::size_t{128} << 10;  // a worker's pread() block
   unsigned threads = 0;                           // workers; 0: the processors this process may use
 };
@@ -71,9 +75,18 @@ std::uint64_t CountTaglinesInFile(int fd, const CountProgress& progress = {}, co
 // truncated mapping is caught).
 std::uint64_t CountMapped(int fd, std::uint64_t size, CountState& state, const CountProgress& progress,
                           const CountPlan& plan);
+// When the path is to be chosen, each window is mapped or read, whichever
+// has been faster on this file.
+//
 // The first `size` bytes on worker threads with pread(); stops early where
-// the file turns out shorter.
+// the file turns out shorter, and returns 0 at once where no thread starts.
 std::uint64_t CountThreaded(int fd, std::uint64_t size, CountState& state, const CountProgress& progress,
                             const CountPlan& plan);
+// Reads up to `size` bytes at `offset` with pread(), short only at the end
+// of the file or where a read fails (then `error` is its errno).
+std::size_t ReadAt(int fd, std::uint8_t* buf, std::size_t size, std::uint64_t offset, int& error);
+// The workers CountThreaded starts: plan.threads, or (0) as many as the
+// processors this process may use.
+unsigned CountWorkers(const CountPlan& plan);
 
 }  // namespace tav

@@ -3,6 +3,15 @@
 // unmapped before the next. A file cut short while it is mapped makes the
 // processor fault (SIGBUS) on the pages past its new end: that fault is
 // caught per block and the count goes on by read() from the block's start.
+//
+// Mapping pays off only for a file that the page cache holds in 2 MiB
+// pages (written in large writes): each takes one page-table entry, and no
+// byte is copied. A file in 4 KiB pages (written in small pieces, or read
+// back after the cache let it go) costs an entry per 4 KiB page, more than
+// read() takes to copy it, and a file in pages of sizes between lies
+// between; a file may hold pages of each kind along it. So where the path
+// is to be chosen, the windows go the way that has been faster, mapped or
+// read, which is tried anew now and then.
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -10,9 +19,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 
 #include "config/count_file.h"
 #include "platform/blocking.h"
+#include "platform/dosfs.h"
+#include "platform/errors.h"
 
 namespace tav {
 namespace {
@@ -86,6 +98,29 @@ struct Mapping {
   Mapping& operator=(const Mapping&) = delete;
 };
 
+// Where the way is chosen, how often a window goes the way that was slower
+// on the last window counted each way, so that a file whose pages change
+// along it is followed.
+constexpr std::size_t kTryOtherEvery = 8;
+
+// Reads and counts `len` bytes at `offset` in blocks through `buffer`; the
+// bytes it got (fewer where the file is shorter now).
+std::size_t CountRead(int fd, std::uint64_t offset, std::size_t len, std::uint8_t* buffer, std::size_t block,
+                      CountState& state, const CountProgress& progress) {
+  std::size_t done = 0;
+  while (done < len && !state.carry.ended) {
+    const std::size_t want = std::min(block, len - done);
+    int error = 0;
+    const std::size_t got = ReadAt(fd, buffer, want, offset + done, error);
+    if (error != 0) ThrowErrno(error, "read tagline file");
+    state.count += CountTaglinesFast(buffer, got, state.carry);
+    done += got;
+    if (progress) progress(state.count);
+    if (got < want) break;
+  }
+  return done;
+}
+
 }  // namespace
 
 std::uint64_t CountMapped(int fd, std::uint64_t size, CountState& state, const CountProgress& progress,
@@ -93,24 +128,39 @@ std::uint64_t CountMapped(int fd, std::uint64_t size, CountState& state, const C
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::size_t window = std::max<std::size_t>(1, (plan.window + page - 1) / page) * page;
   const std::size_t block = std::max<std::size_t>(plan.block, 1);
+  // Left to choose, each window goes the way that counted fastest (time per
+  // byte of the last window counted each way), the first by read().
+  const bool choose = plan.path == CountPlan::Path::kChoose;
+  const PageBuffer buffer = choose ? PageAlignedBuffer(block) : nullptr;
+  if (choose && !buffer) throw DosError(doserr::kOutOfMemory, "count: buffer");
+  double cost[2] = {0, 0};  // [0] by mapping, [1] by read()
   FaultCatcher catcher;
   std::uint64_t offset = 0;
-  while (offset < size && !state.carry.ended) {
+  for (std::size_t w = 0; offset < size && !state.carry.ended; ++w) {
     const auto len = static_cast<std::size_t>(std::min<std::uint64_t>(window, size - offset));
-    BeforeBlockingCall();  // populating the window may wait on the disk
-    const Mapping map(fd, offset, len);
-    if (map.data == MAP_FAILED) return offset;
-    const auto* bytes = static_cast<const std::uint8_t*>(map.data);
-    for (std::size_t done = 0; done < len && !state.carry.ended;) {
-      const std::size_t n = std::min(block, len - done);
-      // The file is shorter than it was: what is still there is read.
-      if (!CountBlock(bytes + done, n, state)) return offset + done;
-      done += n;
-      if (progress) {
-        progress(state.count);
-        catcher.Set();
+    BeforeBlockingCall();  // populating or reading the window may wait on the disk
+    const auto start = std::chrono::steady_clock::now();
+    const bool byRead = choose && (cost[1] <= cost[0]) != (w % kTryOtherEvery == 1);
+    if (byRead) {
+      const std::size_t got = CountRead(fd, offset, len, buffer.get(), block, state, progress);
+      if (got < len) return offset + got;
+    } else {
+      const Mapping map(fd, offset, len);
+      if (map.data == MAP_FAILED) return offset;
+      const auto* bytes = static_cast<const std::uint8_t*>(map.data);
+      for (std::size_t done = 0; done < len && !state.carry.ended;) {
+        const std::size_t n = std::min(block, len - done);
+        // The file is shorter than it was: what is still there is read.
+        if (!CountBlock(bytes + done, n, state)) return offset + done;
+        done += n;
+        if (progress) {
+          progress(state.count);
+          catcher.Set();
+        }
       }
     }
+    cost[byRead ? 1 : 0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                           static_cast<double>(len);
     offset += len;
   }
   return offset;

@@ -40,25 +40,6 @@ struct RangeCount {
   bool done = false;
 };
 
-unsigned Processors() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// Reads up to `size` bytes at `offset`, short only at the end of the file.
-std::size_t ReadAt(int fd, std::uint8_t* buf, std::size_t size, std::uint64_t offset, int& error) {
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(fd, buf + got, size - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
-}
-
 class Workers {
  public:
   Workers(int fd, std::uint64_t size, const CountPlan& plan)
@@ -69,7 +50,7 @@ class Workers {
         block_(std::max<std::size_t>(plan.rangeBlock, 2)),
         ranges_((size + range_ - 1) / range_) {
     const auto threads = static_cast<unsigned>(std::max<std::uint64_t>(
-        1, std::min<std::uint64_t>(plan.threads != 0 ? plan.threads : Processors(), ranges_.size())));
+        1, std::min<std::uint64_t>(CountWorkers(plan), ranges_.size())));
     // The workers start with every signal blocked: they go to this thread.
     sigset_t all, before;
     sigfillset(&all);
@@ -175,13 +156,32 @@ class Workers {
 
 }  // namespace
 
+std::size_t ReadAt(int fd, std::uint8_t* buf, std::size_t size, std::uint64_t offset, int& error) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, buf + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+unsigned CountWorkers(const CountPlan& plan) {
+  if (plan.threads != 0) return plan.threads;
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 std::uint64_t CountThreaded(int fd, std::uint64_t size, CountState& state, const CountProgress& progress,
                             const CountPlan& plan) {
   // The workers' reads may wait on the disk; this thread then presents at
   // each progress call.
   BeforeBlockingCall();
   Workers workers(fd, size, plan);
-  if (!workers.started()) return CountMapped(fd, size, state, progress, plan);
+  if (!workers.started()) return 0;
   std::uint64_t offset = 0;
   for (std::size_t i = 0; i < workers.ranges();) {
     RangeCount r;

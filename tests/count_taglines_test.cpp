@@ -92,15 +92,16 @@ TEST(CountTaglines, OneLineLongerThanManyBlocksIsOneTagline) {
   EXPECT_EQ(Form().taglineCount, 1u);
 }
 
-// The two ways a file is counted by the save: a file under 64 MiB from a
-// mapping on this thread, a larger one on worker threads.
+// The two ways a file is counted by the save: a file under the size where
+// threads begin to win on this thread (mapped or read), a larger one on
+// worker threads.
 struct CountedFile {
   const char* name;
   std::size_t bytes;
 };
 const CountedFile kCountedFiles[] = {
-    {"mapped: four blocks", 4 * kCountBlockSize},
-    {"on threads: ten ranges", 80 * kCountBlockSize},
+    {"this thread: four blocks", 4 * kCountBlockSize},
+    {"on threads: five ranges", 80 * kCountBlockSize},
 };
 
 // Keys trapped during a long count are handled while it runs, and the count
