@@ -46,6 +46,29 @@ std::uint64_t CountTaglinesWords(const std::uint8_t* data, std::size_t size, Lin
   return CountPiece(data, size, carry);
 }
 
+#if !defined(__x86_64__)
+void AddVectorKernels(std::vector<NamedCountKernel>&) {}
+#endif
+
+// Slowest first.
+std::vector<NamedCountKernel> AvailableCountKernels() {
+  std::vector<NamedCountKernel> kernels{{"words", CountTaglinesWords}};
+  AddVectorKernels(kernels);
+  return kernels;
+}
+
+// The fastest kernel, the last listed, chosen on the first count.
+const NamedCountKernel& ChosenKernel() {
+  static const NamedCountKernel chosen = AvailableCountKernels().back();
+  return chosen;
+}
+
+std::uint64_t CountTaglinesFast(const std::uint8_t* data, std::size_t size, LineCarry& carry) {
+  return ChosenKernel().count(data, size, carry);
+}
+
+std::string FastCountKernelName() { return ChosenKernel().name; }
+
 DosLineReader::DosLineReader(std::string_view text) : text_(text) {
   if (auto z = text_.find('\x1a'); z != std::string_view::npos) text_ = text_.substr(0, z);
 }

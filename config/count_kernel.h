@@ -48,6 +48,9 @@ struct NamedCountKernel {
   CountKernel count;
 };
 std::vector<NamedCountKernel> AvailableCountKernels();
+// Adds the vector kernels of each instruction set the processor has,
+// slower first (count_kernel_x86.cpp; none on other processors).
+void AddVectorKernels(std::vector<NamedCountKernel>& kernels);
 
 // The plain reading of the text, one line at a time, exactly as the save
 // describes it: read a line; after a line that begins with ";" skip the

@@ -3,7 +3,7 @@
 // written with the compiler's intrinsics. Each gives the masks of 64 bytes
 // (compare, then move the compare's bits out) to the same body
 // (count_kernel_body.inc); AVX-512 does it with one load.
-#include "config/count_x86.h"
+#include "config/count_kernel.h"
 
 #if defined(__x86_64__)
 
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace tav {
 namespace {
@@ -36,7 +37,7 @@ inline Masks Masks64(const std::uint8_t* p) {
 }  // namespace sse2
 
 // What lies between push and pop_options may use AVX2 (then AVX-512BW);
-// it runs only after HasAvx2() (HasAvx512()).
+// it runs only where AddVectorKernels finds that the processor has them.
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2,popcnt,bmi,bmi2"))), apply_to = function)
 #else
@@ -104,21 +105,16 @@ std::uint64_t CountAvx512(const std::uint8_t* data, std::size_t size, LineCarry&
 
 }  // namespace
 
-std::uint64_t CountTaglinesSse2(const std::uint8_t* data, std::size_t size, LineCarry& carry) {
-  return sse2::CountPiece(data, size, carry);
-}
-std::uint64_t CountTaglinesAvx2(const std::uint8_t* data, std::size_t size, LineCarry& carry) {
-  return CountAvx2(data, size, carry);
-}
-std::uint64_t CountTaglinesAvx512(const std::uint8_t* data, std::size_t size, LineCarry& carry) {
-  return CountAvx512(data, size, carry);
-}
-
 // The compiler's checks ask the processor, and the operating system (XCR0)
 // whether it saves the wide registers.
-bool HasAvx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-                       __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2"); }
-bool HasAvx512() { return HasAvx2() && __builtin_cpu_supports("avx512bw"); }
+void AddVectorKernels(std::vector<NamedCountKernel>& kernels) {
+  kernels.push_back({"sse2", sse2::CountPiece});
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("popcnt") || !__builtin_cpu_supports("bmi") ||
+      !__builtin_cpu_supports("bmi2"))
+    return;
+  kernels.push_back({"avx2", CountAvx2});
+  if (__builtin_cpu_supports("avx512bw")) kernels.push_back({"avx512", CountAvx512});
+}
 
 }  // namespace tav
 

@@ -1,11 +1,10 @@
 // Counting a large file on worker threads. The file is cut into ranges; each
 // worker takes the next range, reads it with pread() in small blocks into a
-// buffer of its own and counts it three times over its first two bytes, once
-// for each way the range may begin (inside a line, at a line start, after a
-// CR): from the third byte on the carry no longer depends on that. The
-// calling thread combines the ranges in order, so the first Ctrl-Z ends the
-// text, calls the progress with the running total, and keeps the signals
-// (the workers block them).
+// buffer of its own and counts it. Where a range begins (inside a line, at a
+// line start, after a CR) stands in the two bytes before it, which its first
+// read takes too. The calling thread adds the ranges up in order, so the
+// first Ctrl-Z ends the text, calls the progress with the running total,
+// and keeps the signals (the workers block them).
 #include <signal.h>
 #include <pthread.h>
 #include <sched.h>
@@ -31,10 +30,10 @@ namespace {
 // How often the calling thread passes a dispatch point while it waits.
 constexpr auto kProgressEvery = std::chrono::milliseconds(10);
 
-// One range's count for each way it may begin (indexed by LineCarry::Where).
+// One range's count, and where the text stands after it.
 struct RangeCount {
-  std::uint64_t count[3] = {};
-  LineCarry after[3];
+  std::uint64_t count = 0;
+  LineCarry after;
   std::uint64_t got = 0;  // bytes read: fewer than the range's when the file shrank
   int error = 0;          // errno of a failed read
   bool done = false;
@@ -46,8 +45,7 @@ class Workers {
       : fd_(fd),
         size_(size),
         range_(std::max<std::size_t>(plan.range, 1)),
-        // At least the two bytes that the three ways in are counted over.
-        block_(std::max<std::size_t>(plan.rangeBlock, 2)),
+        block_(std::max<std::size_t>(plan.rangeBlock, 1)),
         ranges_((size + range_ - 1) / range_) {
     const auto threads = static_cast<unsigned>(std::max<std::uint64_t>(
         1, std::min<std::uint64_t>(CountWorkers(plan), ranges_.size())));
@@ -95,7 +93,7 @@ class Workers {
   }
 
   void Work() {
-    const PageBuffer buf = PageAlignedBuffer(block_);
+    const PageBuffer buf = PageAlignedBuffer(block_ + 2);
     for (;;) {
       const std::size_t i = next_.fetch_add(1);
       if (i >= ranges_.size() || stop_) return;
@@ -103,7 +101,7 @@ class Workers {
       if (i <= last_.load()) {
         if (!buf) r.error = ENOMEM;
         else Count(i, buf.get(), r);
-        if (r.error != 0 || r.got < RangeSize(i) || r.after[0].ended) EndAt(i);
+        if (r.error != 0 || r.got < RangeSize(i) || r.after.ended) EndAt(i);
       }
       {
         std::lock_guard lock(mutex_);
@@ -116,29 +114,20 @@ class Workers {
 
   void Count(std::size_t i, std::uint8_t* buf, RangeCount& r) {
     const std::uint64_t start = RangeStart(i), size = RangeSize(i);
-    // The first block: its first two bytes once for each way in, then the
-    // rest from the carry they leave, the same for all three.
-    LineCarry carry;
-    std::uint64_t body = 0;
+    // The bytes before the range, read with its first block.
+    const auto back = static_cast<std::size_t>(std::min<std::uint64_t>(start, 2));
     while (r.got < size && !stop_) {
       const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(block_, size - r.got));
-      const std::size_t got = ReadAt(fd_, buf, want, start + r.got, r.error);
-      std::size_t from = 0;
-      if (r.got == 0) {
-        from = std::min<std::size_t>(got, 2);
-        for (auto where : {LineCarry::kInLine, LineCarry::kLineStart, LineCarry::kAfterCr}) {
-          r.after[where].where = where;
-          r.count[where] = CountTaglinesFast(buf, from, r.after[where]);
-        }
-        carry = r.after[0];
+      const std::size_t lead = r.got == 0 ? back : 0;
+      const std::size_t got = ReadAt(fd_, buf, lead + want, start + r.got - lead, r.error);
+      if (got < lead) break;
+      if (lead > 0) {
+        const bool cr = buf[lead - 1] == 13, crLf = lead == 2 && buf[0] == 13 && buf[1] == 10;
+        r.after.where = cr ? LineCarry::kAfterCr : crLf ? LineCarry::kLineStart : LineCarry::kInLine;
       }
-      if (from < got) body += CountTaglinesFast(buf + from, got - from, carry);
-      r.got += got;
-      if (got < want || carry.ended) break;
-    }
-    if (r.got >= 2 || carry.ended) {
-      // Past the first two bytes all three ways in stand the same.
-      for (int w = 0; w < 3; ++w) r.count[w] += body, r.after[w] = carry;
+      r.count += CountTaglinesFast(buf + lead, got - lead, r.after);
+      r.got += got - lead;
+      if (got < lead + want || r.after.ended) break;
     }
   }
 
@@ -190,9 +179,8 @@ std::uint64_t CountThreaded(int fd, std::uint64_t size, CountState& state, const
       if (progress) progress(state.count);
       continue;
     }
-    const auto way = state.carry.where;
-    state.count += r.count[way];
-    state.carry = r.after[way];
+    state.count += r.count;
+    state.carry = r.after;
     offset += r.got;
     if (r.error != 0) ThrowErrno(r.error, "read tagline file");
     if (progress) progress(state.count);
