@@ -1,18 +1,24 @@
 // What a reader of a file can reach at best, counting nothing: a bare
-// read() loop (the copy out of the page cache), or with --scan a mapping in
-// 4 MiB windows whose bytes are only loaded (the memory's speed on one core).
+// read() loop (the copy out of the page cache), with --scan a mapping in
+// 4 MiB windows whose bytes are only loaded (the memory's speed on one core),
+// or with --threads N the copy on N threads (0: one per processor this
+// process may use), each taking the next 2 MiB range and copying it with
+// pread() in blocks, as the counting's workers do.
 //
-//   tav_read_loop [--scan] FILE [BLOCK_BYTES]   (read() blocks of 128 KiB by default)
+//   tav_read_loop [--scan | --threads N] FILE [BLOCK_BYTES]   (blocks of 128 KiB by default)
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -47,14 +53,42 @@ std::uint64_t Scan(const std::uint8_t* p, std::size_t n) {
   return out;
 }
 
+// The file copied on `threads` threads; the bytes copied.
+unsigned long long CopyOnThreads(int fd, std::uint64_t size, unsigned threads, std::size_t block) {
+  constexpr std::uint64_t kRange = std::uint64_t{2} << 20;
+  if (threads == 0) {
+    cpu_set_t set;
+    threads = sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set)) : 1;
+  }
+  std::atomic<std::uint64_t> next{0}, total{0};
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < threads; ++t)
+    workers.emplace_back([&] {
+      std::vector<char> buf(block);
+      for (std::uint64_t start; (start = next.fetch_add(kRange)) < size;) {
+        for (std::uint64_t at = start; at < std::min(size, start + kRange);) {
+          const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(block, std::min(size, start + kRange) - at));
+          const ssize_t n = ::pread(fd, buf.data(), want, static_cast<off_t>(at));
+          if (n <= 0) break;
+          at += static_cast<std::uint64_t>(n);
+          total += static_cast<std::uint64_t>(n);
+        }
+      }
+    });
+  for (auto& w : workers) w.join();
+  return total.load();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int first = 1;
   const bool scan = argc > 1 && std::strcmp(argv[1], "--scan") == 0;
-  if (scan) ++first;
+  const bool threaded = argc > 2 && std::strcmp(argv[1], "--threads") == 0;
+  const unsigned threads = threaded ? static_cast<unsigned>(std::atoi(argv[2])) : 0;
+  first += scan ? 1 : threaded ? 2 : 0;
   if (first >= argc) {
-    std::fprintf(stderr, "usage: %s [--scan] FILE [BLOCK_BYTES]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--scan | --threads N] FILE [BLOCK_BYTES]\n", argv[0]);
     return 2;
   }
   const std::size_t block = first + 1 < argc ? std::strtoull(argv[first + 1], nullptr, 10) : std::size_t{128} << 10;
@@ -66,7 +100,9 @@ int main(int argc, char** argv) {
   }
   unsigned long long total = 0;
   std::uint64_t sink = 0;
-  if (scan) {
+  if (threaded) {
+    total = CopyOnThreads(fd, static_cast<std::uint64_t>(st.st_size), threads, block);
+  } else if (scan) {
     const std::size_t window = std::size_t{4} << 20;
     const auto size = static_cast<std::size_t>(st.st_size);
     for (std::size_t off = 0; off < size; off += window) {

@@ -98,10 +98,9 @@ struct Mapping {
   Mapping& operator=(const Mapping&) = delete;
 };
 
-// Where the way is chosen, how often a window goes the way that was slower
-// on the last window counted each way, so that a file whose pages change
-// along it is followed.
-constexpr std::size_t kTryOtherEvery = 8;
+// Where the way is chosen, how often a window goes the way that was slower,
+// so that a file whose pages change along it is followed.
+constexpr std::size_t kTryOtherEvery = 16;
 
 // Reads and counts `len` bytes at `offset` in blocks through `buffer`; the
 // bytes it got (fewer where the file is shorter now).
@@ -128,19 +127,23 @@ std::uint64_t CountMapped(int fd, std::uint64_t size, CountState& state, const C
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::size_t window = std::max<std::size_t>(1, (plan.window + page - 1) / page) * page;
   const std::size_t block = std::max<std::size_t>(plan.block, 1);
-  // Left to choose, each window goes the way that counted fastest (time per
-  // byte of the last window counted each way), the first by read().
+  // Left to choose, each window goes the way that counted fastest: time per
+  // byte, the better of the last two windows counted each way (a window
+  // during which the processor went to another program is not held
+  // against its way). The first goes by read().
   const bool choose = plan.path == CountPlan::Path::kChoose;
   const PageBuffer buffer = choose ? PageAlignedBuffer(block) : nullptr;
   if (choose && !buffer) throw DosError(doserr::kOutOfMemory, "count: buffer");
-  double cost[2] = {0, 0};  // [0] by mapping, [1] by read()
+  constexpr double kNone = 1e30;
+  double cost[2][2] = {{kNone, kNone}, {kNone, kNone}};  // [0] by mapping, [1] by read(); the last first
   FaultCatcher catcher;
   std::uint64_t offset = 0;
   for (std::size_t w = 0; offset < size && !state.carry.ended; ++w) {
     const auto len = static_cast<std::size_t>(std::min<std::uint64_t>(window, size - offset));
     BeforeBlockingCall();  // populating or reading the window may wait on the disk
     const auto start = std::chrono::steady_clock::now();
-    const bool byRead = choose && (cost[1] <= cost[0]) != (w % kTryOtherEvery == 1);
+    const bool readFaster = std::min(cost[1][0], cost[1][1]) <= std::min(cost[0][0], cost[0][1]);
+    const bool byRead = choose && readFaster != (w % kTryOtherEvery == 1);
     if (byRead) {
       const std::size_t got = CountRead(fd, offset, len, buffer.get(), block, state, progress);
       if (got < len) return offset + got;
@@ -159,8 +162,10 @@ std::uint64_t CountMapped(int fd, std::uint64_t size, CountState& state, const C
         }
       }
     }
-    cost[byRead ? 1 : 0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                           static_cast<double>(len);
+    double* last = cost[byRead ? 1 : 0];
+    last[1] = last[0];
+    last[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+              static_cast<double>(len);
     offset += len;
   }
   return offset;
