@@ -3,7 +3,8 @@
 // count, the best time of a few runs and the throughput.
 //
 //   tav_count_file [--runs N] [--path choose|read|mapped|threaded] [--threads N]
-//                  [--window BYTES] [--block BYTES] [--range BYTES] [--threaded-from BYTES] FILE...
+//                  [--window BYTES] [--block BYTES] [--range BYTES] [--range-block BYTES]
+//                  [--threaded-from BYTES] FILE...
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     else if (opt == "--window") plan.window = std::strtoull(value.c_str(), nullptr, 10);
     else if (opt == "--block") plan.block = std::strtoull(value.c_str(), nullptr, 10);
     else if (opt == "--range") plan.range = std::strtoull(value.c_str(), nullptr, 10);
+    else if (opt == "--range-block") plan.rangeBlock = std::strtoull(value.c_str(), nullptr, 10);
     else if (opt == "--threaded-from") plan.threadedFrom = std::strtoull(value.c_str(), nullptr, 10);
     else runs = 0;
   }
@@ -42,7 +44,7 @@ int main(int argc, char** argv) {
   else if (path != "choose") runs = 0;
   if (first >= argc || runs < 1) {
     std::fprintf(stderr, "usage: %s [--runs N] [--path choose|read|mapped|threaded] [--threads N]\n"
-                 "  [--window BYTES] [--block BYTES] [--range BYTES] [--threaded-from BYTES] FILE...\n",
+                 "  [--window BYTES] [--block BYTES] [--range BYTES] [--range-block BYTES] [--threaded-from BYTES] FILE...\n",
                  argv[0]);
     return 2;
   }
