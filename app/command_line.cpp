@@ -1,21 +1,19 @@
 // The options, their checks, and what they start: --help and --version
-// print and end; -d and -C set up the DOS drives and the working directory;
+// print and end; -d, --dosbox and -C set up the DOS drives and the working
+// directory;
 // --dump prints a TAV.CFG without a terminal; --load reads TAV.CFG before the
 // terminal is touched; then the form runs in the terminal.
 #include "app/command_line.h"
 
 #include <getopt.h>
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
+#include "app/dos_drives.h"
 #include "app/dump.h"
 #include "app/loaded_form.h"
 #include "app/save_settings.h"
@@ -28,8 +26,9 @@
 namespace tav {
 namespace {
 
-constexpr int kDumpOption = 256;  // --dump and --set have no short form
+constexpr int kDumpOption = 256;  // --dump, --set and --dosbox have no short form
 constexpr int kSetOption = 257;
+constexpr int kDosboxOption = 258;
 
 const option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -39,6 +38,7 @@ const option kLongOptions[] = {
     {"load", no_argument, nullptr, 'l'},
     {"dump", optional_argument, nullptr, kDumpOption},
     {"set", required_argument, nullptr, kSetOption},
+    {"dosbox", optional_argument, nullptr, kDosboxOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -73,85 +73,6 @@ bool Ambiguous(const std::string& text) {
 }
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
-
-// "~" and "~/..." from $HOME, as a shell would (an "=DIR" in an option
-// is not expanded by every shell).
-std::string ExpandHome(const std::string& dir) {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return dir;
-  if (dir == "~") return home;
-  if (dir.compare(0, 2, "~/") == 0) return std::string(home) + dir.substr(1);
-  return dir;
-}
-
-// The problem with `dir` as a directory to use, or empty.
-std::string DirectoryProblem(const std::string& dir) {
-  struct stat st;
-  if (::stat(dir.c_str(), &st) != 0) return std::strerror(errno);
-  if (!S_ISDIR(st.st_mode)) return "not a directory";
-  return {};
-}
-
-struct Drive {
-  char letter;
-  std::string dir;  // absolute
-};
-
-// "X=DIR" (or "X:=DIR") into the drive and the absolute host directory;
-// false with `problem` set when it is no mapping.
-bool ParseDrive(const std::string& text, Drive& drive, std::string& problem) {
-  const std::size_t eq = text.find('=');
-  const bool letter = !text.empty() && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
-  if (!letter || eq == std::string::npos || (eq != 1 && !(eq == 2 && text[1] == ':')) || eq + 1 == text.size()) {
-    problem = "drive mapping " + Quoted(text) + ": expected a drive letter, '=' and a directory, as in C=~/dos";
-    return false;
-  }
-  drive.letter = static_cast<char>(text[0] >= 'a' ? text[0] - 'a' + 'A' : text[0]);
-  const std::string dir = ExpandHome(text.substr(eq + 1));
-  if (std::string p = DirectoryProblem(dir); !p.empty()) {
-    problem = "drive mapping " + Quoted(text) + ": " + dir + ": " + p;
-    return false;
-  }
-  char resolved[PATH_MAX];
-  if (::realpath(dir.c_str(), resolved) == nullptr) {
-    problem = "drive mapping " + Quoted(text) + ": " + dir + ": " + std::strerror(errno);
-    return false;
-  }
-  drive.dir = resolved;
-  return true;
-}
-
-// -d and -C: maps the drives (their directories taken from where the
-// program was started) and then changes the working directory. False with
-// `problem` set when one of them cannot be used.
-bool SetUpPlaces(const CommandLine& cl, std::string& problem) {
-  std::vector<Drive> drives;
-  for (const std::string& text : cl.drives) {
-    Drive d{};
-    if (!ParseDrive(text, d, problem)) return false;
-    for (const Drive& other : drives)
-      if (other.letter == d.letter) {
-        problem = std::string("drive ") + d.letter + ": is given twice";
-        return false;
-      }
-    drives.push_back(d);
-  }
-  if (cl.directory) {
-    const std::string dir = ExpandHome(*cl.directory);
-    std::string p = DirectoryProblem(dir);
-    if (p.empty() && ::chdir(dir.c_str()) != 0) p = std::strerror(errno);
-    if (!p.empty()) {
-      problem = "directory " + Quoted(*cl.directory) + ": " + p;
-      return false;
-    }
-  }
-  ClearDriveMappings();
-  for (const Drive& d : drives) MapDrive(d.letter, d.dir);
-  // The first mapped drive is the current one; C: without any.
-  SetCurrentDrive(drives.empty() ? 'C' : drives.front().letter);
-  TakeWorkingDirectory();
-  return true;
-}
 
 // The message for a TAV.CFG that cannot be used, after "NAME: ".
 std::string ReadProblem(const ConfigFileRead& r) {
@@ -203,6 +124,10 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
         cl.dumpFile = optarg != nullptr ? optarg : "";
         break;
       case kSetOption: cl.settings.emplace_back(optarg); break;
+      case kDosboxOption:
+        cl.dosbox = true;
+        cl.dosboxFile = optarg != nullptr ? optarg : "";
+        break;
       case ':':
         cl.error = "option " + Quoted(FailedOption(argv)) + " needs an argument";
         return cl;
@@ -222,6 +147,7 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
     cl.error = "unexpected argument " + Quoted(argv[optind]);
     // "--dump FILE": the file of --dump is joined to it with "=".
     if (cl.dump && cl.dumpFile.empty()) cl.error += " (a file for --dump is given as --dump=FILE)";
+    else if (cl.dosbox && cl.dosboxFile.empty()) cl.error += " (a file for --dosbox is given as --dosbox=FILE)";
     return cl;
   }
   if (cl.load && cl.dump) cl.error = "--load and --dump cannot be used together";
@@ -237,11 +163,17 @@ std::string UsageText(const char* name) {
          "Without options the form starts from its built-in values.\n"
          "\n"
          "  -C, --directory=DIR  work in DIR as if started there (TAV.CFG, its date,\n"
-         "                       relative DOS paths)\n"
+         "                       relative DOS paths); DIR is a host directory, or a DOS\n"
+         "                       one (C:\\TAV) found through the drives, which is then\n"
+         "                       the current DOS drive and directory\n"
          "  -d, --drive=X=DIR    the DOS drive X: is the host directory DIR (repeatable):\n"
          "                       X:\\NAME is DIR/NAME, and so is \\NAME on the current\n"
          "                       drive; the current DOS drive is the drive of the first\n"
          "                       -d, C: without any; drives not given are the host root /\n"
+         "      --dosbox[=FILE]  the drives of a DOSBox config FILE (default: the one\n"
+         "                       DOSBox reads for this user): each mount line of its\n"
+         "                       [autoexec], and the drive and directory it ends up on\n"
+         "                       (-d wins for its drive)\n"
          "  -l, --load           start the form from the TAV.CFG in the working\n"
          "                       directory; without one, from the built-in values\n"
          "      --dump[=FILE]    print the settings of FILE (default: TAV.CFG in the\n"
@@ -257,14 +189,16 @@ std::string UsageText(const char* name) {
          "home directory. TAV.CFG keeps the DOS names as typed.\n"
          "\n"
          "Example, for a DOS emulator whose C: is ~/dos, with the add-on in C:\\TAV:\n"
-         "  " + n + " -d C=~/dos -C ~/dos/tav --load\n"
+         "  " + n + " -d C=~/dos -C 'C:\\TAV' --load\n"
+         "or, with the drives that DOSBox's own config mounts:\n"
+         "  " + n + " --dosbox -C 'C:\\TAV' --load\n"
          "\n"
          "Exit status: 0 saved (also by --set), left with ESC, or --help, --version\n"
          "or --dump done; 1 a failure (a save that ends on \"Configuration not\n"
-         "saved\", a file, directory or drive mapping (-d) that cannot be used, output\n"
-         "that cannot be written, no terminal); 2 a usage error (an unknown option, a\n"
-         "missing or an unexpected argument, a --set with a bad name or value or\n"
-         "without a signature directory); 128+N ended by signal N.\n"
+         "saved\", a file, directory, drive mapping (-d) or DOSBox config that cannot\n"
+         "be used, output that cannot be written, no terminal); 2 a usage error (an\n"
+         "unknown option, a missing or an unexpected argument, a --set with a bad\n"
+         "name or value or without a signature directory); 128+N ended by signal N.\n"
          "\n"
          "Full documentation: the manual page " + n + "(1), 'man " + n + "'.\n"
          "Report bugs as TavCfg's README says, with the output of '" + n + " --version'.\n";
@@ -297,7 +231,7 @@ int RunCommandLine(int argc, char* const* argv, const char* name) {
     }
     settings.push_back(s);
   }
-  if (!SetUpPlaces(cl, problem)) return Fail(name, problem);
+  if (!SetUpPlaces({cl.drives, cl.directory, cl.dosbox, cl.dosboxFile}, name, problem)) return Fail(name, problem);
   if (cl.dump) return Dump(name, cl.dumpFile.empty() ? DosToHostPath(kConfigFileName) : cl.dumpFile);
   // Without a terminal to follow, --set writes the colour screen code, or
   // keeps the loaded file's.

@@ -1,5 +1,6 @@
 // The command line: GNU-style options that start the form somewhere else
-// (-C), map DOS drives to host directories (-d), start from the TAV.CFG that
+// (-C), map DOS drives to host directories (-d, or from a DOSBox
+// configuration: --dosbox), start from the TAV.CFG that
 // is there (--load) or print one (--dump). Without arguments the program is
 // the plain form.
 #pragma once
@@ -19,6 +20,8 @@ struct CommandLine {
   std::optional<std::string> directory;
   std::vector<std::string> drives;  // each "X=DIR" as given, in order
   std::vector<std::string> settings;  // each --set "NAME=VALUE" as given, in order
+  bool dosbox = false;              // the drives of a DOSBox configuration
+  std::string dosboxFile;           // empty: the one DOSBox reads for this user
   std::string error;  // a usage error: the one line to print, without the program name
 };
 

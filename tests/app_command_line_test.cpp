@@ -102,11 +102,33 @@ TEST(ParseCommandLine, SetIsRepeatedInOrder) {
   EXPECT_EQ(cl.settings, (std::vector<std::string>{"reader=OLX", "style=None", "tearline=No"}));
 }
 
+TEST(ParseCommandLine, DosboxTakesAnOptionalFile) {
+  struct Case {
+    std::vector<std::string> args;
+    bool dosbox;
+    std::string file;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--dosbox"}, true, "", ""},
+      {{"--dosbox=my.conf"}, true, "my.conf", ""},
+      {{"--dosb=my.conf", "-l"}, true, "my.conf", ""},
+      {{"--dosbox", "my.conf"}, true, "", "unexpected argument 'my.conf' (a file for --dosbox is given as --dosbox=FILE)"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine cl = Parse(c.args);
+    EXPECT_EQ(cl.error, c.error) << c.args.front();
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(cl.dosbox, c.dosbox) << c.args.front();
+    EXPECT_EQ(cl.dosboxFile, c.file) << c.args.front();
+  }
+}
+
 TEST(UsageText, DocumentsEveryOptionAndTheExample) {
   const std::string usage = UsageText("tavcfg");
   for (const char* text : {"-C, --directory=DIR", "-d, --drive=X=DIR", "-l, --load", "--dump[=FILE]", "-h, --help",
-                           "-V, --version", "tavcfg -d C=~/dos -C ~/dos/tav --load", "current DOS drive",
-                           "--set NAME=VALUE"})
+                           "-V, --version", "--dosbox[=FILE]", "tavcfg -d C=~/dos -C 'C:\\TAV' --load",
+                           "tavcfg --dosbox -C 'C:\\TAV' --load", "current DOS drive", "--set NAME=VALUE"})
     EXPECT_NE(usage.find(text), std::string::npos) << text;
   // Every field's name for --set, and every option of the choice fields.
   for (const FormRow& r : FormRows()) {

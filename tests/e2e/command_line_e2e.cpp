@@ -30,10 +30,13 @@ struct Output {
   int status = -1;
 };
 
-Output RunPlain(const std::string& args, const std::filesystem::path& dir = std::filesystem::temp_directory_path()) {
+// `env`: variable assignments (shell syntax) for the program's environment.
+Output RunPlain(const std::string& args, const std::filesystem::path& dir = std::filesystem::temp_directory_path(),
+                const std::string& env = "") {
   const std::filesystem::path err = dir / "stderr.txt";
   Output o;
-  o.out = RunCommand("cd " + Quote(dir.string()) + " && LC_ALL=C.UTF-8 " + Quote(TAVCFG_BIN) + " " + args + " 2>" +
+  o.out = RunCommand("cd " + Quote(dir.string()) + " && LC_ALL=C.UTF-8 " + env + " " + Quote(TAVCFG_BIN) + " " +
+                         args + " 2>" +
                          Quote(err.string()) + " </dev/null",
                      &o.status);
   o.err = ReadBytes(err).value_or("");
@@ -48,7 +51,7 @@ TEST(CommandLine, HelpAndVersionPrintAndEnd) {
     EXPECT_EQ(o.err, "") << args;
     EXPECT_EQ(o.out.rfind("Usage: tavcfg [OPTION]...\n", 0), 0u) << o.out;
     for (const char* text : {"--directory=DIR", "--drive=X=DIR", "--load", "--dump[=FILE]", "--version",
-                             "tavcfg -d C=~/dos -C ~/dos/tav --load"})
+                             "--dosbox[=FILE]", "tavcfg -d C=~/dos -C 'C:\\TAV' --load"})
       EXPECT_NE(o.out.find(text), std::string::npos) << args << ": " << text;
     // It ends, as GNU tools' help does, with where the manual is and where bugs go.
     const std::string end =
@@ -139,20 +142,23 @@ TEST(CommandLine, BadOptionsAndWhatTheyNameEndWithOneLine) {
   EXPECT_EQ(ReadBytes(s.path / "TAV.CFG"), kOldConfig.substr(0, 40)) << "the refused file is left as it was";
 }
 
+// What --dump prints for kOldConfig.
+const std::string kOldConfigDump =
+    "screen: colour\n"
+    "monitor: VGA/EGA\n"
+    "reader: Blue Wave\n"
+    "tearline: Yes\n"
+    "style: Blue Wave\n"
+    "tagline file: C:\\BW\\TAGS\\TAGLINES.BW\n"
+    "signature file: C:\\BW\\TAGS\\TAV.TXT\n"
+    "work directory: C:\\BW\\WORK\n"
+    "taglines: 250\n";
+
 TEST(CommandLine, DumpPrintsTheSettings) {
   TempDir s("tavcfg-cli");
   ASSERT_FALSE(s.path.empty());
   WriteBytes(s.path / "TAV.CFG", kOldConfig);
-  const std::string expected =
-      "screen: colour\n"
-      "monitor: VGA/EGA\n"
-      "reader: Blue Wave\n"
-      "tearline: Yes\n"
-      "style: Blue Wave\n"
-      "tagline file: C:\\BW\\TAGS\\TAGLINES.BW\n"
-      "signature file: C:\\BW\\TAGS\\TAV.TXT\n"
-      "work directory: C:\\BW\\WORK\n"
-      "taglines: 250\n";
+  const std::string& expected = kOldConfigDump;
   for (const std::string& args : {"--dump"s, "--dump=TAV.CFG"s, "--dump=" + Quote((s.path / "TAV.CFG").string())}) {
     const Output o = RunPlain(args, s.path);
     EXPECT_EQ(o.status, 0) << args << ": " << o.err;
@@ -165,6 +171,62 @@ TEST(CommandLine, DumpPrintsTheSettings) {
   EXPECT_NE(o.out.find("tagline file: C:\\éTé\\ä.TAG\n"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("work directory:\n"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("reader: Jabber\n"), std::string::npos) << o.out;
+}
+
+// Where the drives and the working directory come from, seen through
+// --dump, which finds TAV.CFG only where they put the working directory: a
+// tree with DOSBox's upper-case names, C:\TAV holding TAV.CFG.
+TEST(CommandLine, DrivesFromADosboxConfigAndADosDirectory) {
+  TempDir s("tavcfg-cli");
+  ASSERT_FALSE(s.path.empty());
+  const std::string top = s.path.string();
+  for (const char* d : {"DOS/TAV", "nohome", "home/.dosbox", "xdg/dosbox"}) std::filesystem::create_directories(s.path / d);
+  WriteBytes(s.path / "DOS/TAV/TAV.CFG", kOldConfig);
+  const std::string own =
+      "[sdl]\nfullscreen=false\n[autoexec]\n@echo off\nmount c \"" + top + "/DOS\" -freesize 100\n"
+      "imgmount e ~/cd.iso -t iso\nc:\ncd \\tav\n";
+  WriteBytes(s.path / "own.conf", own);
+  WriteBytes(s.path / "home/.dosbox/dosbox-0.74-3.conf", "[autoexec]\nmount C ~/../DOS\nC:\nCD TAV\n");
+  WriteBytes(s.path / "home/.dosbox/dosbox-0.74.conf", "[autoexec]\nmount c /nowhere\n");
+  WriteBytes(s.path / "xdg/dosbox/dosbox-staging.conf", "[autoexec]\nmount c ~/..\nc:\ncd dos\\tav\n");
+  WriteBytes(s.path / "bad.conf", "[autoexec]\nmount c /my dos\n");
+  WriteBytes(s.path / "miss.conf", "[autoexec]\nmount c \"" + top + "/nowhere\"\nc:\n");
+  const std::string home = "HOME=" + Quote(top + "/home") + " XDG_CONFIG_HOME=" + Quote(top + "/xdg");
+  const std::string noConfig = "HOME=" + Quote(top + "/nohome") + " XDG_CONFIG_HOME=" + Quote(top + "/xdg-none");
+  struct Case {
+    std::string env, args;
+    int status;
+    std::string err;  // with status 0: TAV.CFG was found and dumped
+  };
+  const Case cases[] = {
+      {"", "--dosbox=own.conf --dump", 0, "tavcfg: own.conf:6: drive E: a disk image (imgmount), skipped\n"},
+      {"HOME=" + Quote(top), "--dosbox=~/own.conf --dump", 0,
+       "tavcfg: " + top + "/own.conf:6: drive E: a disk image (imgmount), skipped\n"},
+      {home, "--dosbox --dump", 0, ""},  // the newest DOSBox version's file
+      {"HOME=" + Quote(top + "/nohome") + " XDG_CONFIG_HOME=" + Quote(top + "/xdg"), "--dosbox --dump", 0, ""},
+      {noConfig, "--dosbox --dump", 1,
+       "tavcfg: no DOSBox configuration found; looked for " + top + "/nohome/.dosbox/dosbox-VERSION.conf, " + top +
+           "/xdg-none/dosbox/dosbox-staging.conf, " + top + "/xdg-none/dosbox-x/dosbox-x-VERSION.conf\n"},
+      {"", "--dosbox=none.conf --dump", 1, "tavcfg: none.conf: No such file or directory\n"},
+      {"", "--dosbox=bad.conf --dump", 1,
+       "tavcfg: bad.conf:2: mount: more than one directory for drive C: (a name with blanks goes in double quotes)\n"},
+      {"", "--dosbox=miss.conf --dump", 1, "tavcfg: miss.conf:2: drive C: " + top + "/nowhere: No such file or directory\n"},
+      {"", "-d C=DOS/TAV --dosbox=miss.conf --dump", 0, ""},  // -d wins for its drive
+      {"", "-d C=DOS -C 'C:\\TAV' --dump", 0, ""},
+      {"", "-d D=. -d C=DOS --directory='c:\\tav\\' --dump", 0, ""},
+      {"", "-d C=DOS/TAV -C 'C:\\..\\..\\..' --dump", 0, ""},  // the root of C: at most
+      {"", "-d C=DOS -C 'C:\\TAV\\..\\..\\TAV' --dump", 0, ""},
+      {"", "--dosbox=own.conf -C 'C:\\' --dump", 1, "tavcfg: own.conf:6: drive E: a disk image (imgmount), skipped\n"
+                                                     "tavcfg: TAV.CFG: No such file or directory\n"},
+      {"", "-d C=DOS -C 'C:\\NOPE' --dump", 1, "tavcfg: directory 'C:\\NOPE': No such file or directory\n"},
+      {"", "-d C=DOS -C 'C:\\TAV\\TAV.CFG' --dump", 1, "tavcfg: directory 'C:\\TAV\\TAV.CFG': not a directory\n"},
+  };
+  for (const Case& c : cases) {
+    const Output o = RunPlain(c.args, s.path, c.env);
+    EXPECT_EQ(o.status, c.status) << c.args << " " << c.env;
+    EXPECT_EQ(o.err, c.err) << c.args << " " << c.env;
+    EXPECT_EQ(o.out, c.status == 0 ? kOldConfigDump : "") << c.args << " " << c.env;
+  }
 }
 
 // --- the form
@@ -287,30 +349,44 @@ TEST_F(CommandLineForm, DirectoryOptionWorksThere) {
 }
 
 // The emulator's set-up as the manual gives it, with the home directory in
-// the run's directory: C: is ~/dos, the add-on's directory below it; the
-// tagline file named with its DOS path is found (whatever the case of its
-// host name) and counted.
+// the run's directory: C: is ~/dos, the add-on's directory below it, named
+// by its host path or by its DOS path (the tree then spelled as DOSBox makes
+// it, in upper case). The tagline file named with its DOS path is found
+// (whatever the case of its host name) and counted; a DOS -C makes its drive
+// the current one (not D:, the first -d) for "\TAGS", and its directory the
+// one "..\TAGS" starts from.
 TEST_F(CommandLineForm, DriveMappingFindsAndCountsTheTaglineFile) {
-  const std::string config =
-      "\xA9\xC0\xC6\xC8\xCB\r\n"
-      "C:\\TAGS\\TAGLINES.MR\r\n"
-      "C:\\TAGS\\TAV.TXT\r\n"
-      "C:\\TAV\\WORK\r\n"
-      " 0 \r\n";
-  ProgramRun run;
-  run.Put("dos/tav/TAV.CFG", config);
-  run.Put("dos/tags/taglines.mr", "one\r\ntwo\r\n;c\r\nthree\r\nfour\r\n");
-  run.Arguments("-d C=~/dos -C ~/dos/tav --load");
-  run.Start("HOME=\"$DIR\"; export HOME");
-  Capture cap;
-  ASSERT_TRUE(WaitForLoadedForm(run, cap, "TAGLINES.MR"));
-  EXPECT_TRUE(Highlighted(cap, 22, 44, " TAGLINES.MR ")) << "found under the mapped C:\n" << cap.Text();
-  ASSERT_TRUE(SaveWithAltX(run));
-  EXPECT_EQ(run.Status(), 0);
-  ExpectSaved(run.tmux());
-  std::string expected = config;
-  expected.replace(expected.size() - 5, 5, " 4 \r\n");
-  EXPECT_EQ(ReadBytes(run.Files("dos/tav/TAV.CFG")), expected) << "the DOS names kept, the count made";
+  struct Case {
+    std::string sigDir;
+    std::string tav, tags;  // the host directories, under ~/dos
+    std::string args;
+  };
+  const Case cases[] = {
+      {"C:\\TAGS", "tav", "tags", "-d C=~/dos -C ~/dos/tav --load"},
+      {"C:\\TAGS", "TAV", "TAGS", "-d C=~/dos -C 'C:\\TAV' --load"},
+      {"\\TAGS", "TAV", "TAGS", "-d D=~ -d C=~/dos -C 'C:\\TAV' --load"},
+      {"..\\TAGS", "TAV", "tags", "-d D=~ -d C=~/dos -C 'c:\\tav' --load"},
+  };
+  for (const Case& k : cases) {
+    const std::string config =
+        "\xA9\xC0\xC6\xC8\xCB\r\n" + k.sigDir + "\\TAGLINES.MR\r\n" + k.sigDir + "\\TAV.TXT\r\nC:\\TAV\\WORK\r\n 0 \r\n";
+    ProgramRun run;
+    run.Put("dos/" + k.tav + "/TAV.CFG", config);
+    run.Put("dos/" + k.tags + "/taglines.mr", "one\r\ntwo\r\n;c\r\nthree\r\nfour\r\n");
+    run.Put("TAGS/TAGLINES.MR", "one\r\n");  // \TAGS on D:
+    run.Arguments(k.args);
+    run.Start("HOME=\"$DIR\"; export HOME");
+    Capture cap;
+    ASSERT_TRUE(WaitForLoadedForm(run, cap, "TAGLINES.MR")) << k.args;
+    EXPECT_TRUE(Highlighted(cap, 22, 44, " TAGLINES.MR ")) << "found under the mapped C:\n" << cap.Text();
+    ASSERT_TRUE(SaveWithAltX(run)) << k.args;
+    EXPECT_EQ(run.Status(), 0) << k.args;
+    ExpectSaved(run.tmux());
+    std::string expected = config;
+    expected.replace(expected.size() - 5, 5, " 4 \r\n");
+    EXPECT_EQ(ReadBytes(run.Files("dos/" + k.tav + "/TAV.CFG")), expected)
+        << k.args << ": the DOS names kept, the count made";
+  }
 }
 
 // ".." at the root of C: stays there: the tagline file beside C:'s
