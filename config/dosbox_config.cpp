@@ -277,6 +277,12 @@ std::vector<std::string> Versions(const std::string& dir, const std::string& pre
 DosboxConfig ParseDosboxConfig(std::string_view text) { return Parser().Parse(text); }
 
 DosboxConfig ReadDosboxConfig(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    DosboxConfig cfg;
+    cfg.problem = std::strerror(EISDIR);
+    return cfg;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     DosboxConfig cfg;
