@@ -59,25 +59,30 @@ void ShowLoadedValues() {
   const int otherShowOnly = f.otherShowOnly;
   const int styleShowOnly = f.styleShowOnly;
 
-  // The directory first: the tagline file is looked for in it.
-  f.signatureDir = s.signatureDir;
-  ShowDirectory(f.signatureDir, kSignatureDirRow);
-  f.workDir = s.workDir;
-  ShowDirectory(f.workDir, kWorkDirRow);
+  // The typed fields first: the tagline file is looked for in the directory.
+  for (const FormRow& row : FormRows()) {
+    if (row.choice != nullptr) continue;
+    f.*row.text = s.*row.text;
+    ShowDirectory(f.*row.text, row.row);
+  }
 
   // The choice fields top down: the reader sets its own tagline file, the
   // style shows or hides the Tagline file row.
   for (const FormRow& row : FormRows()) {
-    if (row.choice == nullptr || row.routine == FieldRoutine::kTaglineFile) continue;
+    if (row.choice == nullptr || row.text != nullptr) continue;
     f.*row.choice = s.*row.choice;
     RoutineOf(row.routine)();
   }
 
-  // The Tagline file choice last, looked for in the loaded directory.
-  f.otherTaglineFile = s.otherTaglineFile;
-  f.taglineFileChoice = s.taglineFileChoice;
-  f.otherShowOnly = 1;  // shown, never the Other name prompt
-  TaglineFileField();
+  // A choice with a typed name last (the Tagline file, looked for in the
+  // loaded directory).
+  for (const FormRow& row : FormRows()) {
+    if (row.choice == nullptr || row.text == nullptr) continue;
+    f.*row.text = s.*row.text;
+    f.*row.choice = s.*row.choice;
+    f.otherShowOnly = 1;  // shown, never the Other name prompt
+    RoutineOf(row.routine)();
+  }
 
   f.otherShowOnly = otherShowOnly;
   f.styleShowOnly = styleShowOnly;

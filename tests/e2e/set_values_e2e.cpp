@@ -22,12 +22,12 @@ struct Output {
 };
 
 // Runs tavcfg with `args` in `dir`, with C: mapped to `dir`, in a session of
-// its own without a controlling terminal.
-Output RunWithoutTerminal(const std::filesystem::path& dir, const std::string& args) {
+// its own without a controlling terminal, after the shell commands `before`.
+Output RunWithoutTerminal(const std::filesystem::path& dir, const std::string& args, const std::string& before = "") {
   const std::filesystem::path out = dir / "stdout.txt";
   const std::filesystem::path err = dir / "stderr.txt";
   Output o;
-  RunCommand("cd " + Quote(dir.string()) + " && LC_ALL=C.UTF-8 setsid -w " + Quote(TAVCFG_BIN) + " -d C=. " + args +
+  RunCommand("cd " + Quote(dir.string()) + " && " + before + "LC_ALL=C.UTF-8 setsid -w " + Quote(TAVCFG_BIN) + " -d C=. " + args +
                  " </dev/null >" + Quote(out.string()) + " 2>" + Quote(err.string()),
              &o.status);
   o.out = ReadBytes(out).value_or("");
@@ -102,6 +102,21 @@ TEST(SetValues, RefusalAndFailureKeepTheOldFile) {
   EXPECT_EQ(failed.err.rfind("Configuration not saved - ", 0), 0u) << failed.err;
   EXPECT_EQ(failed.err.find('\n'), failed.err.size() - 1) << "one line: " << failed.err;
   EXPECT_TRUE(std::filesystem::is_directory(s.path / "TAV.CFG"));
+}
+
+// A file size limit below the new file's length: the write fails (the
+// limit's signal does not end the program), the reason is given, status 1,
+// and no file is left behind.
+TEST(SetValues, AFileSizeLimitIsADiskFull) {
+  TempDir s("tavcfg-set");
+  ASSERT_FALSE(s.path.empty());
+  const std::string dir = "c:\\" + std::string(300, 'd');  // lines 2 and 3 make the file over 512 bytes
+  const Output o = RunWithoutTerminal(s.path, "--set 'style=None' --set 'signature-directory=" + dir + "'",
+                                      "ulimit -f 1 && ");
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "Configuration not saved - disk full.\n");
+  EXPECT_TRUE(std::filesystem::is_empty(s.path)) << "no TAV.CFG, no temporary file";
 }
 
 }  // namespace
