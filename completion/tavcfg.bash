@@ -22,8 +22,7 @@ _tavcfg()
             return
             ;;
         --set)
-            COMPREPLY=($(compgen -W 'reader= style= tearline= monitor=
-                signature-directory= work-directory= tagline-file=' -- "$cur"))
+            COMPREPLY=($(compgen -W '$(_tavcfg_set_names "$1")' -- "$cur"))
             compopt -o nospace
             return
             ;;
@@ -43,6 +42,13 @@ _tavcfg()
         COMPREPLY=($(compgen -W '$(_tavcfg_long_options "$1")' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     fi
+}
+
+# The field names of --set, as "$1 --help" lists them ("    reader   SLMR, ..."),
+# each with its "=".
+_tavcfg_set_names()
+{
+    LC_ALL=C "$1" --help 2>/dev/null | sed -n 's/^    \([a-z][a-z-]*\)  .*/\1=/p'
 }
 
 # The long options in the option lines of "$1 --help" ("  -C, --directory=DIR"

@@ -21,13 +21,14 @@ struct Output {
   int status = -1;
 };
 
-// Runs tavcfg with `args` in `dir`, with C: mapped to `dir`, in a session of
-// its own without a controlling terminal, after the shell commands `before`.
+// Runs tavcfg with `args` in `dir`, in a session of its own without a
+// controlling terminal, after the shell commands `before`. Unless `args`
+// name a DOSBox configuration, C: is `dir`.
 Output RunWithoutTerminal(const std::filesystem::path& dir, const std::string& args, const std::string& before = "") {
   const std::filesystem::path out = dir / "stdout.txt";
   const std::filesystem::path err = dir / "stderr.txt";
   Output o;
-  RunCommand("cd " + Quote(dir.string()) + " && " + before + "LC_ALL=C.UTF-8 setsid -w " + Quote(TAVCFG_BIN) + " -d C=. " + args +
+  RunCommand("cd " + Quote(dir.string()) + " && " + before + "LC_ALL=C.UTF-8 setsid -w " + Quote(TAVCFG_BIN) + (args.find("--dosbox") == std::string::npos ? " -d C=. " : " ") + args +
                  " </dev/null >" + Quote(out.string()) + " 2>" + Quote(err.string()),
              &o.status);
   o.out = ReadBytes(out).value_or("");
@@ -117,6 +118,19 @@ TEST(SetValues, AFileSizeLimitIsADiskFull) {
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err, "Configuration not saved - disk full.\n");
   EXPECT_TRUE(std::filesystem::is_empty(s.path)) << "no TAV.CFG, no temporary file";
+}
+
+// The drives, drive and directory of a DOSBox configuration: TAV.CFG is
+// saved where DOSBox's C:\TAV is, and the tagline file found and counted.
+TEST(SetValues, WithTheDrivesOfADosboxConfig) {
+  TempDir s("tavcfg-set");
+  ASSERT_FALSE(s.path.empty());
+  std::filesystem::create_directories(s.path / "dos" / "TAV" / "TAGS");
+  WriteBytes(s.path / "dos" / "TAV" / "TAGS" / "TAGLINES.MR", "one\r\n;note\r\ntwo\r\n");
+  WriteBytes(s.path / "dosbox.conf", "[autoexec]\nmount c " + (s.path / "dos").string() + "\nc:\ncd \\TAV\n");
+  const Output o = RunWithoutTerminal(s.path, "--dosbox=dosbox.conf --set 'signature-directory=c:\\tav\\tags'");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(ReadBytes(s.path / "dos" / "TAV" / "TAV.CFG"), SavedConfig("C:\\TAV\\TAGS", 2));
 }
 
 }  // namespace
