@@ -308,7 +308,7 @@ std::string Presenter::RowsForShell(const Screen& screen, int cursorRow) const {
 }
 
 std::vector<std::string> TooSmallMessage(int rows, int cols) {
-  return {"Terminal too small:", "needs 80x25,",
+  return {"Terminal too small:", "needs 80x24,",
           "has " + std::to_string(cols) + "x" + std::to_string(rows) + ".", "ESC quits."};
 }
 

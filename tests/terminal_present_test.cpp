@@ -418,7 +418,7 @@ TEST(Presenter, TooSmallMessageSaysBothSizesAndHowToLeave) {
     EXPECT_LE(line.size(), 20u);
     all += line + "\n";
   }
-  EXPECT_NE(all.find("80x25"), std::string::npos);
+  EXPECT_NE(all.find("needs 80x24"), std::string::npos);
   EXPECT_NE(all.find("60x20"), std::string::npos);
   EXPECT_NE(all.find("ESC quits"), std::string::npos);
 }

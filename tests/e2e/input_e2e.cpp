@@ -169,7 +169,7 @@ TEST_F(InputE2E, ALargePasteOnTheFormThenEscEnds) {
 
 bool ShowsTooSmall(const Tmux& t) {
   const std::string text = t.Text();
-  return text.find("needs 80x25") != std::string::npos && text.find("ESC quits") != std::string::npos;
+  return text.find("needs 80x24") != std::string::npos && text.find("ESC quits") != std::string::npos;
 }
 
 void MakeTooSmall(const Tmux& t) {

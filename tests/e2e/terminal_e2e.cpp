@@ -235,7 +235,7 @@ TEST_F(E2E, StartedSmallerThan80x24WaitsForTheTerminalToGrow) {
     Tmux t("small-" + has);
     t.Start(InTerm(kTavcfg, "xterm-256color"), cols, rows);
     EXPECT_TRUE(t.WaitForText("has " + has + ".")) << t.Text();
-    EXPECT_NE(t.Text().find("needs 80x25"), std::string::npos);
+    EXPECT_NE(t.Text().find("needs 80x24"), std::string::npos);
     t.Resize(80, 24);
     WaitForTitleBox(t);
   }
