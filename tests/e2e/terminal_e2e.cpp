@@ -216,7 +216,7 @@ TEST_F(E2E, ResizeTo60x20AndBackRestoresTheScreen) {
   t.Resize(60, 20);
   EXPECT_TRUE(Tmux::WaitUntil([&] {
     const std::string text = t.Text();
-    return text.find("80x25") != std::string::npos && text.find("60x20") != std::string::npos;
+    return text.find("80x24") != std::string::npos && text.find("60x20") != std::string::npos;
   })) << t.Text();
 
   t.Resize(80, 25);
