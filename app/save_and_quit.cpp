@@ -18,7 +18,7 @@
 
 namespace tav {
 
-void StampConfigFile() {
+void StampConfigFile(int fd) {
   const FormState& f = Form();
   if (f.configMonth == -1) return;
   const std::time_t now = std::time(nullptr);
@@ -29,7 +29,7 @@ void StampConfigFile() {
   const Int16 minute = static_cast<Int16>(local.tm_min);
   const Int16 second = 0;
   try {
-    SetFileDateTime(kConfigFileName, month, f.configDay, f.configYear, hour, minute, second);
+    SetFileDateTimeOf(fd, month, f.configDay, f.configYear, hour, minute, second);
   } catch (const DosError&) {
   }
 }
@@ -88,6 +88,9 @@ void SaveAndQuit() {
   if (f.styleChoice != style::kNone) {
     con.Locate(kStatusRow);
     if (f.taglineFileMissing == 1) {
+      // Not found means not there: a file that fails to open for another
+      // reason (no free handle, say) ends the save with that reason.
+      CheckFileAbsent(TaglineFilePath(f));
       con.Beep();
       SetRoleColor(ColorRole::kWarningWord);
       con.Print("    WARNING: ", false);
@@ -109,10 +112,10 @@ void SaveAndQuit() {
   SetRoleColor(ColorRole::kStatusProgress);
   con.Locate(kStatusRow, 30);
   con.Print("Saving configuration...", true);
-  WriteConfigFile();
+  const OwnedFd saved = WriteConfigFile();
   // TAV.CFG is in place: the screen says so even if a signal ends the program now.
   con.backend().HoldEndSignals();
-  StampConfigFile();
+  StampConfigFile(saved.fd);
   ShowClosingScreen();
   EndProgram(0);
 }

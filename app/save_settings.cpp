@@ -22,6 +22,7 @@
 #include "platform/errors.h"
 #include "platform/headless.h"
 #include "platform/leftover_file.h"
+#include "platform/machine.h"
 
 namespace tav {
 namespace {
@@ -81,14 +82,15 @@ int Save(const char* name) {
   f.taglineCount = 0;
   if (f.styleChoice != style::kNone) {
     if (f.taglineFileMissing == 1) {
+      CheckFileAbsent(TaglineFilePath(f));  // not found only when it is not there
       std::fprintf(stderr, "%s: WARNING: The tagline file you specified was not found: %s; the count is 0.\n", name,
                    Cp437ToLocale(TaglineFilePath(f)).c_str());
     } else {
       f.taglineCount = CountTaglines(TaglineFilePath(f), [](std::uint64_t) {});
     }
   }
-  WriteConfigFile();
-  StampConfigFile();
+  const OwnedFd saved = WriteConfigFile();
+  StampConfigFile(saved.fd);
   std::printf("%s\n", kSavedMessage);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
     std::fprintf(stderr, "%s: standard output: write error (the configuration is saved)\n", name);

@@ -48,9 +48,9 @@ std::string ConfigFileContent(const FormState& f) {
   return out;
 }
 
-void WriteConfigFile() {
+OwnedFd WriteConfigFile() {
   BeforeBlockingCall();  // "Saving configuration..." is on show while the file is written
-  ReplaceFile(DosToHostPath(kConfigFileName), ConfigFileContent(Form()));
+  return ReplaceFile(DosToHostPath(kConfigFileName), ConfigFileContent(Form()));
 }
 
 }  // namespace tav

@@ -2,6 +2,8 @@
 // CR LF, read by the tagline add-on.
 #pragma once
 
+#include "platform/regular_file.h"
+
 #include <string>
 
 #include "form/form_state.h"
@@ -14,7 +16,8 @@ std::string ConfigFileContent(const FormState& form);
 // Writes ConfigFileContent(Form()) as "TAV.CFG" in the current directory (an
 // existing file of that name in any letter case is the one replaced). The old
 // file stays as it was until the new one is complete on disk; a failure throws
-// DosError and leaves the old file untouched.
-void WriteConfigFile();
+// DosError and leaves the old file untouched. Returns the file that now holds
+// the bytes, for the date stamp.
+OwnedFd WriteConfigFile();
 
 }  // namespace tav

@@ -32,9 +32,12 @@ class Backend {
   // device: what the console holds must be on show before it. Cheap when
   // nothing changed.
   virtual void BeforeBlockingCall(Console& /*console*/) {}
-  // The program's work is saved: from now on a signal that would end the
-  // program lets it finish its closing screen first, and then ends it.
+  // The program's exit screen is coming (the save is done, or it stopped
+  // for a signal that came): from now on a signal that would end the
+  // program lets it finish that screen first, and then ends it.
   virtual void HoldEndSignals() {}
+  // The first signal that came and ends the program, or 0.
+  virtual int endSignal() const { return 0; }
 };
 
 }  // namespace tav

@@ -22,6 +22,21 @@ void BeforeBlockingCall() {
   if (gCurrent != nullptr) gCurrent->backend().BeforeBlockingCall(*gCurrent);
 }
 
+bool EndSignalCame() {
+  if (gCurrent == nullptr || gCurrent->backend().endSignal() == 0) return false;
+  gCurrent->backend().HoldEndSignals();
+  return true;
+}
+
+SignalsHeldOff::SignalsHeldOff() {
+  sigset_t all;
+  sigfillset(&all);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&all, sig);
+  sigprocmask(SIG_BLOCK, &all, &old_);
+}
+
+SignalsHeldOff::~SignalsHeldOff() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
 ConsoleScope::ConsoleScope(Console& console) : previous_(gCurrent) { gCurrent = &console; }
 ConsoleScope::~ConsoleScope() { gCurrent = previous_; }
 

@@ -80,6 +80,10 @@ class HeadlessBackend : public Backend {
   // Runs `observe` at every call that can wait, before the call.
   void OnBlockingCall(std::function<void(const Console&)> observe) { onBlocking_ = std::move(observe); }
   void SetColor(bool color) { color_ = color; }
+  // As if a signal that ends the program had come (0: none came); whether
+  // the program then held such signals off for its exit screen.
+  void NoteEndSignal(int sig) { endSignal_ = sig; }
+  bool endSignalsHeld() const { return endHeld_; }
 
   // --- Backend
   void AtDispatchPoint(Console& console) override;
@@ -89,6 +93,8 @@ class HeadlessBackend : public Backend {
   bool IsColor() const override { return color_; }
   void PaceBoxStep(Console&) override { ++boxSteps_; }
   void BeforeBlockingCall(Console& console) override;
+  void HoldEndSignals() override { endHeld_ = true; }
+  int endSignal() const override { return endSignal_; }
 
  private:
   struct Triggered {
@@ -112,6 +118,8 @@ class HeadlessBackend : public Backend {
   Screen shownBeforeBlocking_;
   bool anyShownBeforeBlocking_ = false;
   std::function<void(const Console&)> onBlocking_;
+  int endSignal_ = 0;
+  bool endHeld_ = false;
 };
 
 }  // namespace tav

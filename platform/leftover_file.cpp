@@ -1,7 +1,9 @@
-// The named temporary file that a dying program removes: a path in static
-// storage, published by a flag that a signal handler reads.
+// The named temporary file that a dying program removes: a name in static
+// storage with the directory it is in, published by a flag that a signal
+// handler reads.
 #include "platform/leftover_file.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,25 +12,29 @@
 namespace tav {
 namespace {
 
-char gPath[4096];
+char gName[4096];
+volatile int gDirFd = AT_FDCWD;
 volatile sig_atomic_t gNoted = 0;
 
 }  // namespace
 
-void NoteLeftoverFile(const char* path) {
+void NoteLeftoverFile(int dirFd, const char* name) {
   gNoted = 0;
-  const std::size_t n = std::strlen(path);
-  if (n >= sizeof gPath) return;
-  std::memcpy(gPath, path, n + 1);
+  const std::size_t n = std::strlen(name);
+  if (n >= sizeof gName) return;
+  std::memcpy(gName, name, n + 1);
+  gDirFd = dirFd;
   gNoted = 1;
 }
+
+void NoteLeftoverFile(const char* path) { NoteLeftoverFile(AT_FDCWD, path); }
 
 void ForgetLeftoverFile() { gNoted = 0; }
 
 void RemoveLeftoverFile() {
   if (gNoted == 0) return;
   gNoted = 0;
-  (void)::unlink(gPath);
+  (void)::unlinkat(gDirFd, gName, 0);
 }
 
 }  // namespace tav

@@ -4,9 +4,12 @@
 
 namespace tav {
 
-// Notes `path` as the temporary file to remove should the program die now;
-// a path too long to keep is not noted. Forget when it has been renamed or
-// removed.
+// Notes `name` in the directory open as `dirFd` (AT_FDCWD for the current
+// one) as the temporary file to remove should the program die now. Noted
+// before the name is made, so that no moment is left where the file has
+// its name and a dying program would not know it; a name too long to keep
+// is not noted. Forget when it has been renamed or removed.
+void NoteLeftoverFile(int dirFd, const char* name);
 void NoteLeftoverFile(const char* path);
 void ForgetLeftoverFile();
 // Removes the noted file, if any. Safe in a signal handler.

@@ -87,14 +87,21 @@ void SetFileDateTime(const std::string& name, Int16& month, const Int16& day, co
   BeforeBlockingCall();
   std::string path = DosToHostPath(name);
   struct stat st;
-  // The DOS read-only attribute: no write permission bit at all. Even root
-  // may not stamp such a file.
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || (st.st_mode & 0222) == 0) {
+  OwnedFd f{path.empty() ? -1 : OpenHost(path, O_WRONLY, st)};
+  if (f.fd < 0) {
     month = -1;
     return;
   }
-  OwnedFd f{OpenHost(path, O_WRONLY, st)};
-  if (f.fd < 0) {
+  SetFileDateTimeOf(f.fd, month, day, year, hour, minute, second);
+}
+
+void SetFileDateTimeOf(int fd, Int16& month, const Int16& day, const Int16& year, const Int16& hour,
+                       const Int16& minute, const Int16& second) {
+  BeforeBlockingCall();
+  struct stat st;
+  // The DOS read-only attribute: no write permission bit at all. Even root
+  // may not stamp such a file.
+  if (::fstat(fd, &st) != 0 || (st.st_mode & 0222) == 0) {
     month = -1;
     return;
   }
@@ -115,7 +122,17 @@ void SetFileDateTime(const std::string& name, Int16& month, const Int16& day, co
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = t;
   times[1].tv_nsec = 0;
-  if (::futimens(f.fd, times) != 0 && IsCriticalErrno(errno)) ThrowErrno(errno, "stamp " + path);
+  if (::futimens(fd, times) != 0 && IsCriticalErrno(errno)) ThrowErrno(errno, "stamp the file");
+}
+
+void CheckFileAbsent(const std::string& name) {
+  BeforeBlockingCall();
+  struct stat st;
+  OwnedFd f{OpenDos(name, O_RDONLY, st)};
+  if (f.fd >= 0) return;
+  const int err = errno;
+  if (err == ENOENT || err == ENOTDIR || IsNotRegularFileErrno(err)) return;
+  ThrowErrno(err, "open " + name);
 }
 
 void MouseReset(Int16& buttons) { buttons = ToInt16(Con().mouse().Reset()); }

@@ -27,6 +27,14 @@ void GetFileDate(const std::string& name, Int16& month, Int16& day, Int16& year)
 // A year below 1980 counts from 1900 (93 is 1993); seconds are stored in steps of 2.
 void SetFileDateTime(const std::string& name, Int16& month, const Int16& day, const Int16& year,
                      const Int16& hour, const Int16& minute, const Int16& second);
+// The same for the file open as `fd`: whatever its name stands for by now.
+void SetFileDateTimeOf(int fd, Int16& month, const Int16& day, const Int16& year, const Int16& hour,
+                       const Int16& minute, const Int16& second);
+// For a tagline file that FileExists did not find: returns when it is not
+// there (no such file or directory, or not a regular file); any other
+// reason it does not open for reading (no free handle, permission denied,
+// a device error) throws DosError with that reason.
+void CheckFileAbsent(const std::string& name);
 
 void MouseReset(Int16& buttons);
 void MouseShow();

@@ -15,19 +15,28 @@ int NotRegular(const struct stat& st) { return S_ISDIR(st.st_mode) ? EISDIR : EI
 }  // namespace
 
 int OpenRegularFile(const std::string& path, int flags, struct stat& st) {
-  if (path.empty()) {
+  return OpenRegularFileAt(AT_FDCWD, path, flags, st);
+}
+
+int OpenRegularFileAt(int dirFd, const std::string& name, int flags, struct stat& st, bool followLink) {
+  if (name.empty()) {
     errno = ENOENT;
     return -1;
   }
   struct stat before;
-  if (::stat(path.c_str(), &before) != 0) return -1;
+  if (::fstatat(dirFd, name.c_str(), &before, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  if (S_ISLNK(before.st_mode)) {
+    errno = ELOOP;
+    return -1;
+  }
   if (!S_ISREG(before.st_mode)) {
     errno = NotRegular(before);
     return -1;
   }
   // O_NONBLOCK: should the name have become a FIFO since, the open does not
   // wait for its other end.
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = ::openat(dirFd, name.c_str(),
+                          flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
   if (fd < 0) return -1;
   int err = 0;
   if (::fstat(fd, &st) != 0) {
@@ -47,6 +56,15 @@ int OpenRegularFile(const std::string& path, int flags, struct stat& st) {
 }
 
 bool IsNotRegularFileErrno(int err) { return err == EISDIR || err == EINVAL; }
+
+OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd = other.fd;
+    other.fd = -1;
+  }
+  return *this;
+}
 
 void OwnedFd::Close() {
   if (fd >= 0) ::close(fd);

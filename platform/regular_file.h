@@ -19,6 +19,10 @@ namespace tav {
 // for a directory, EINVAL for anything else that is not a regular file, or
 // ENOENT for a dangling link.
 int OpenRegularFile(const std::string& path, int flags, struct stat& st);
+// The same for `name` in the directory open as `dirFd` (or AT_FDCWD). With
+// `followLink` false a symbolic link is not followed: the open fails with
+// ELOOP, so that what was opened is the directory's own entry.
+int OpenRegularFileAt(int dirFd, const std::string& name, int flags, struct stat& st, bool followLink = true);
 
 // The errno that OpenRegularFile gives for a name that is neither missing
 // nor a regular file.
@@ -31,6 +35,8 @@ struct OwnedFd {
   explicit OwnedFd(int f) : fd(f) {}
   OwnedFd(const OwnedFd&) = delete;
   OwnedFd& operator=(const OwnedFd&) = delete;
+  OwnedFd(OwnedFd&& other) noexcept : fd(other.fd) { other.fd = -1; }
+  OwnedFd& operator=(OwnedFd&& other) noexcept;
   ~OwnedFd() { Close(); }
   void Close();
 };

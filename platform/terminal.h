@@ -59,7 +59,7 @@ class TerminalBackend : public Backend {
 
   int mouseButtons() const { return mouseButtons_; }
   // The ending signal that came while the terminal was taken (0 for none).
-  int endSignal() const;
+  int endSignal() const override;
   // After Leave: ends the program by that signal's default action.
   void EndByEndSignal() const;
 

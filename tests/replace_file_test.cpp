@@ -329,13 +329,14 @@ INSTANTIATE_TEST_SUITE_P(
                            : "SKIP: " + test::Errno("chown");
               },
               Way::kRenamed, {"save/TAV.CFG"}},
-        // The target is replaced in its own directory; the link stays.
+        // Through a link the target is rewritten in place: its directory is
+        // never written; the link stays.
         Shape{"link_to_a_file_in_another_directory",
               [](const fs::path& r) -> std::string {
                 Write(r / "other/CFG", kOld, 0640);
                 return Link("../other/CFG", r / "save/TAV.CFG");
               },
-              Way::kRenamed, {"other/CFG"}},
+              Way::kRewritten, {"other/CFG"}},
         // --- rewritten in place
         Shape{"hard_linked_file",
               [](const fs::path& r) -> std::string {

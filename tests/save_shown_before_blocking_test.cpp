@@ -42,7 +42,9 @@ TEST(SaveShownBeforeBlocking, EachRow8MessageIsOnShowBeforeItsFileCalls) {
   const Case cases[] = {
       {"counting, then saving", 1, false, "", {{counting, "old"}, {counting + " 3", "old"}, {saving, "old"}}},
       {"style None counts nothing", 4, false, "", {{saving, "old"}}},
-      {"a missing file is warned about, then saved", 1, true, " ", {{saving, "old"}}},
+      // The tagline file is looked at once more (is it really not there?)
+      // before the warning.
+      {"a missing file is warned about, then saved", 1, true, " ", {{"", "old"}, {saving, "old"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
