@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -26,6 +27,7 @@
 #include "platform/dosfs.h"
 #include "platform/errors.h"
 #include "support/child_process.h"
+#include "support/file_scene.h"
 #include "support/harness.h"
 
 namespace tav {
@@ -36,62 +38,13 @@ namespace fs = std::filesystem;
 const std::string kOld = "\xA9\xC0\xC6\xC8\xCB\r\nC:\\OLD\\TAGLINES.MR\r\nC:\\OLD\\TAV.TXT\r\n\r\n 7 \r\n";
 const std::string kNew = "\xA9\xC0\xC4\xC8\xCE\r\nC:\\NEW\\TAGLINES.MR\r\nC:\\NEW\\TAV.TXT\r\n\r\n 250 \r\n";
 
-// One entry of a directory as lstat and a read show it.
-struct Entry {
-  char type = '?';
-  uid_t uid = 0;
-  gid_t gid = 0;
-  mode_t mode = 0;
-  nlink_t links = 0;
-  ino_t inode = 0;
-  std::string content;  // a file's bytes, a link's target
-  bool operator==(const Entry&) const = default;
-};
-
-std::string Show(const Entry& e) {
-  std::ostringstream s;
-  s << e.type << " " << e.uid << ":" << e.gid << " " << std::oct << e.mode << std::dec << " links " << e.links
-    << " inode " << e.inode << " " << e.content.size() << " bytes";
-  return s.str();
-}
-
-using Scene = std::map<std::string, Entry>;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::Entry;
+using test::ReadAll;
+using test::Scene;
+using test::Show;
 
 // Every entry of save/ and other/ under `root`, by "save/NAME".
-Scene Look(const fs::path& root) {
-  Scene scene;
-  for (const char* dir : {"save", "other"}) {
-    std::error_code ec;
-    for (const auto& d : fs::directory_iterator(root / dir, ec)) {
-      struct stat st;
-      if (::lstat(d.path().c_str(), &st) != 0) continue;
-      Entry e;
-      e.type = S_ISREG(st.st_mode)    ? 'f'
-               : S_ISLNK(st.st_mode)  ? 'l'
-               : S_ISDIR(st.st_mode)  ? 'd'
-               : S_ISFIFO(st.st_mode) ? 'p'
-               : S_ISSOCK(st.st_mode) ? 's'
-               : S_ISCHR(st.st_mode)  ? 'c'
-                                      : 'b';
-      e.uid = st.st_uid;
-      e.gid = st.st_gid;
-      e.mode = st.st_mode & 07777;
-      e.links = st.st_nlink;
-      e.inode = st.st_ino;
-      if (e.type == 'f') e.content = ReadAll(d.path());
-      if (e.type == 'l') e.content = fs::read_symlink(d.path(), ec).string();
-      scene[std::string(dir) + "/" + d.path().filename().string()] = e;
-    }
-  }
-  return scene;
-}
+Scene Look(const fs::path& root) { return test::Look(root, {"save", "other"}); }
 
 void Write(const fs::path& p, const std::string& bytes, mode_t mode) {
   std::ofstream(p, std::ios::binary) << bytes;
@@ -125,6 +78,37 @@ std::string MayFollowOnlyOwnLinks() {
   return on == 1 ? "" : "SKIP: fs.protected_symlinks is off on this machine";
 }
 
+// Runs `command` (with FILE and DIR set to save/TAV.CFG and save/) for a
+// tool of the acl or attr package; a missing tool or a file system that
+// keeps no such attribute skips the case.
+std::string WithTool(const fs::path& r, const char* tool, const std::string& command) {
+  if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
+    return std::string("SKIP: ") + tool + " is not installed";
+  const std::string line = "FILE='" + (r / "save/TAV.CFG").string() + "' DIR='" + (r / "save").string() + "'; " + command;
+  if (std::system(line.c_str()) != 0) return "SKIP: this file system refuses: " + command;
+  return "";
+}
+
+// TAV.CFG with an ACL that grants a named user more than the group has, and
+// a user attribute: the mode's group bits show the ACL's mask.
+std::string WithAclAndAttribute(const fs::path& r, const char* namedUser) {
+  if (auto e = WithTool(r, "setfacl", std::string("setfacl -m u:") + namedUser + ":rw-,g::r--,m::rw-,o::--- \"$FILE\"");
+      !e.empty())
+    return e;
+  return WithTool(r, "setfattr", "setfattr -n user.note -v 'kept with the file' \"$FILE\"");
+}
+
+// A setgid directory of a group that is neither root's nor the user's.
+std::string SetgidDirectory(const fs::path& r) {
+  if (::chown((r / "save").c_str(), 0, test::kOtherGroup) != 0) return "SKIP: " + test::Errno("chown");
+  ::chmod((r / "save").c_str(), 02777);
+  return "";
+}
+
+std::string OwnedBy(const fs::path& p, uid_t uid, gid_t gid) {
+  return ::chown(p.c_str(), uid, gid) == 0 ? "" : "SKIP: " + test::Errno("chown");
+}
+
 // What the case must leave, against what was there: "" or what differs.
 std::string Compare(const Shape& s, const Scene& before, const Scene& after) {
   std::string wrong;
@@ -143,6 +127,7 @@ std::string Compare(const Shape& s, const Scene& before, const Scene& after) {
     if (now.content != s.bytes) wrong += name + " does not hold the new bytes; ";
     Entry kept = now;
     kept.content = was.content;
+    kept.mtimeNs = was.mtimeNs;
     if (s.way == Way::kRenamed) {
       if (now.inode == was.inode) wrong += name + " was not renamed into place; ";
       kept.inode = was.inode;
@@ -337,7 +322,60 @@ INSTANTIATE_TEST_SUITE_P(
                 return Link("../other/CFG", r / "save/TAV.CFG");
               },
               Way::kRewritten, {"other/CFG"}},
+        // A setgid directory gives a new file its group: the old one's goes back.
+        Shape{"setgid_directory_saved_by_root",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0644);
+                return SetgidDirectory(r);
+              },
+              Way::kRenamed, {"save/TAV.CFG"}},
+        Shape{"setgid_directory_as_a_plain_user",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0644);
+                if (auto e = SetgidDirectory(r); !e.empty()) return e;
+                if (auto e = OwnedBy(r / "save/TAV.CFG", test::kOrdinaryUser, test::kOrdinaryGroup); !e.empty())
+                  return e;
+                return test::BecomeOrdinaryUser();
+              },
+              Way::kRenamed, {"save/TAV.CFG"}},
+        // The ACL and the attribute go to the new file, and the group bits
+        // stay the mask: the group itself gains nothing.
+        Shape{"acl_and_attribute_saved_by_root",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0640);
+                return WithAclAndAttribute(r, "nobody");
+              },
+              Way::kRenamed, {"save/TAV.CFG"}},
+        Shape{"acl_and_attribute_as_a_plain_user",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0640);
+                ::chmod((r / "save").c_str(), 0777);
+                if (auto e = WithAclAndAttribute(r, "root"); !e.empty()) return e;
+                if (auto e = OwnedBy(r / "save/TAV.CFG", test::kOrdinaryUser, test::kOrdinaryGroup); !e.empty())
+                  return e;
+                return test::BecomeOrdinaryUser();
+              },
+              Way::kRenamed, {"save/TAV.CFG"}},
+        // A default ACL of the directory is not the old file's: the new
+        // file does not keep what it inherits.
+        Shape{"default_acl_of_the_directory",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0640);
+                return WithTool(r, "setfacl", "setfacl -d -m u:nobody:rwx,m::rwx \"$DIR\"");
+              },
+              Way::kRenamed, {"save/TAV.CFG"}},
         // --- rewritten in place
+        // The old group is one the user is not in: the new file could not
+        // have it.
+        Shape{"setgid_directory_and_a_group_the_user_is_not_in",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0666);
+                if (auto e = SetgidDirectory(r); !e.empty()) return e;
+                if (auto e = OwnedBy(r / "save/TAV.CFG", test::kOrdinaryUser, test::kOtherGroup + 1); !e.empty())
+                  return e;
+                return test::BecomeOrdinaryUser();
+              },
+              Way::kRewritten, {"save/TAV.CFG"}},
         Shape{"hard_linked_file",
               [](const fs::path& r) -> std::string {
                 Write(r / "save/TAV.CFG", kOld, 0644);
