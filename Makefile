@@ -29,7 +29,7 @@ UNDER_LOAD = $(if $(filter-out 0,$(LOAD)),sh scripts/with-load $(LOAD_LOOPS))
 # What building and testing need on a Debian machine (the last line: the
 # Debian package's build and checks, the manual page's checks, the completion).
 PACKAGES = g++ make cmake pkg-config libncurses-dev ncurses-bin libgtest-dev tmux libbenchmark-dev python3 \
-  libvterm-dev strace screen locales xvfb xterm xdotool dosbox \
+  libvterm-dev strace screen locales xvfb xterm xdotool dosbox acl attr util-linux \
   dpkg-dev debhelper lintian mandoc groff bash-completion
 
 PREFIX ?= /usr/local

@@ -59,7 +59,9 @@ TEST_P(SignalAtStep, BeforeTheChangeNothingIsSavedAfterItTheClosingScreenFollows
   test::HeadlessPc pc;
   test::ScratchDir dir;
   dir.Write("TAV.CFG", kOld);
-  if (c.inPlace) ASSERT_EQ(::link("TAV.CFG", "TWIN"), 0);
+  if (c.inPlace) {
+    ASSERT_EQ(::link("TAV.CFG", "TWIN"), 0);
+  }
   const test::Entry before = test::Look(dir.path() / "..", {dir.path().filename().c_str()})
                                  .at(dir.path().filename().string() + "/TAV.CFG");
   test::SetUpSaveForm(".");
