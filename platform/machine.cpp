@@ -131,7 +131,8 @@ void CheckFileAbsent(const std::string& name) {
   OwnedFd f{OpenDos(name, O_RDONLY, st)};
   if (f.fd >= 0) return;
   const int err = errno;
-  if (err == ENOENT || err == ENOTDIR || IsNotRegularFileErrno(err)) return;
+  // A name longer than the system takes names no file that could be there.
+  if (err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG || IsNotRegularFileErrno(err)) return;
   ThrowErrno(err, "open " + name);
 }
 

@@ -31,7 +31,8 @@ void SetFileDateTime(const std::string& name, Int16& month, const Int16& day, co
 void SetFileDateTimeOf(int fd, Int16& month, const Int16& day, const Int16& year, const Int16& hour,
                        const Int16& minute, const Int16& second);
 // For a tagline file that FileExists did not find: returns when it is not
-// there (no such file or directory, or not a regular file); any other
+// there (no such file or directory, a name too long to be one, or not a
+// regular file); any other
 // reason it does not open for reading (no free handle, permission denied,
 // a device error) throws DosError with that reason.
 void CheckFileAbsent(const std::string& name);

@@ -222,6 +222,12 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::string();
                     },
                     0},
+        MissingCase{"a_name_longer_than_the_system_takes",
+                    [] {
+                      Form().signatureDir = std::string(5000, 'a');
+                      return std::string();
+                    },
+                    0},
         MissingCase{"a_fifo",
                     [] { return ::mkfifo("TAGLINES.MR", 0666) == 0 ? std::string() : test::Errno("mkfifo"); }, 0},
         // No descriptor left: the open fails for want of one, not for want
