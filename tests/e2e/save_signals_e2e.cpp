@@ -120,12 +120,18 @@ INSTANTIATE_TEST_SUITE_P(Steps, SignalAtSaveStep, ::testing::Combine(::testing::
 
 // With no descriptor to spare, the tagline file cannot be opened: the save
 // says so with the reason instead of warning that the file was not found.
-TEST_F(SaveSignals, WithoutAFreeDescriptorTheSaveEndsWithTheReasonAndNoWarning) {
+class NoFreeDescriptor : public SaveSignals, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NoFreeDescriptor, TheSaveEndsWithTheReasonAndNoWarning) {
+  const bool plainUser = GetParam();
+  if (plainUser && (geteuid() != 0 || RunCommand("command -v setpriv").empty()))
+    GTEST_SKIP() << "a run as a plain user needs root and setpriv";
   ProgramRun run;
   run.Put("TAV.CFG", kOldConfig);
   run.Put("sig/TAGLINES.MR", "one\r\ntwo\r\n");
-  run.SetLauncher("ulimit -n 4");
-  run.Start();
+  run.SetLauncher("ulimit -n 4", plainUser ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "");
+  if (plainUser) run.OpenToOtherUsers();
+  run.Start(plainUser ? "chmod 0777 . && chown 65534:65534 TAV.CFG" : "");
   ASSERT_TRUE(WaitForForm(run));
   EnterSignatureDir(run.tmux(), "sig");
   run.tmux().Keys("M-x");
@@ -133,9 +139,14 @@ TEST_F(SaveSignals, WithoutAFreeDescriptorTheSaveEndsWithTheReasonAndNoWarning) 
   EXPECT_EQ(run.tmux().Text().find(kWarningText), std::string::npos) << run.tmux().Text();
   ExpectNotSaved(run.tmux(), "Configuration not saved - too many files in the root directory.");
   EXPECT_EQ(run.ConfigAfter(), kOldConfig);
+  EXPECT_EQ(run.TavCfgAfter(), run.TavCfgBefore());
   EXPECT_EQ(run.ListingAfter(), run.ListingBefore());
   ExpectTerminalRestored(run);
 }
+
+INSTANTIATE_TEST_SUITE_P(Users, NoFreeDescriptor, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& p) {
+  return std::string(p.param ? "as_a_plain_user" : "as_root");
+});
 
 }  // namespace
 }  // namespace tav::e2e
