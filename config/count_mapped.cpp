@@ -100,7 +100,7 @@ struct Mapping {
 
 // Where the way is chosen, how often a window goes the way that was slower,
 // so that a file whose pages change along it is followed.
-constexpr std::size_t kTryOtherEvery = 16;
+constexpr std::size_t kTryOtherEvery = 32;
 
 // Reads and counts `len` bytes at `offset` in blocks through `buffer`; the
 // bytes it got (fewer where the file is shorter now).
