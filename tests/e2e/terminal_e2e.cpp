@@ -355,12 +355,17 @@ TEST_F(E2E, SplitKeysAndTheEscWait) {
     std::vector<Piece> pieces;
     std::vector<std::string> shows;
   };
+  // The pieces reach the program at least the gap apart, and on a busy
+  // machine later still: where they must join, the wait is far longer than
+  // the gap; where they must not, far shorter. (The default wait against
+  // gaps of a given length is the decoder's unit test, on its own clock.)
   const SplitCase cases[] = {
-      {"cursor key 100 ms apart", nullptr, {{"\x1b", 0ms}, {"[", 100ms}, {"B", 100ms}}, {"key 0 80"}},
-      {"alt-x 100 ms apart", nullptr, {{"\x1b", 0ms}, {"x", 100ms}}, {"key 0 45"}},
+      {"ESCDELAY 10000: cursor key 100 ms apart", "10000", {{"\x1b", 0ms}, {"[", 100ms}, {"B", 100ms}},
+       {"key 0 80"}},
+      {"ESCDELAY 10000: alt-x 500 ms apart", "10000", {{"\x1b", 0ms}, {"x", 500ms}}, {"key 0 45"}},
       {"ESCDELAY 20: 150 ms apart is ESC and x", "20", {{"\x1b", 0ms}, {"x", 150ms}},
        {"key 27 0", "key 120 0"}},
-      {"ESCDELAY 1000: 500 ms apart is alt-x", "1000", {{"\x1b", 0ms}, {"x", 500ms}}, {"key 0 45"}},
+      {"default wait: a lone ESC is ESC", nullptr, {{"\x1b", 0ms}}, {"key 27 0"}},
   };
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(c.name);
