@@ -293,11 +293,16 @@ TEST(CountFileDeathTest, AFaultOutsideTheCountedBlocksGoesToTheActionFromBefore)
     before.sa_handler = [](int) { std::_Exit(42); };
     sigemptyset(&before.sa_mask);
     sigaction(SIGBUS, &before, nullptr);
-    test::ScratchDir dir;
-    const auto file = dir.Write("OTHER", std::string(8192, 'x'));
-    const auto tags = dir.Write("TAGLINES.TAV", std::string(8192, '\r'));
-    const int other = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-    const int fd = ::open(tags.c_str(), O_RDONLY | O_CLOEXEC);
+    int other = -1, fd = -1;
+    {
+      // The child ends by _Exit, which runs no destructor: the directory
+      // goes now, and the files live on while they are open.
+      test::ScratchDir dir;
+      const auto file = dir.Write("OTHER", std::string(8192, 'x'));
+      const auto tags = dir.Write("TAGLINES.TAV", std::string(8192, '\r'));
+      other = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+      fd = ::open(tags.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     CountPlan plan;
     plan.path = Path::kMapped;
     plan.block = 1000;
