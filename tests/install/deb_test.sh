@@ -48,7 +48,9 @@ for lib in libc6 libtinfo6 libstdc++6; do
 done
 
 # lintian says "running with root privileges is not recommended" as root.
-lintian --fail-on error,warning --info "$deb" >"$scratch/lintian" 2>&1
+# It leaves scratch files of its own in TMPDIR: they go with ours.
+mkdir -p "$scratch/tmp"
+TMPDIR=$scratch/tmp lintian --fail-on error,warning --info "$deb" >"$scratch/lintian" 2>&1
 lintian_status=$?
 grep -v 'running with root privileges' "$scratch/lintian"
 [ $lintian_status -eq 0 ] || fail "lintian failed (status $lintian_status)"
