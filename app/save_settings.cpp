@@ -3,8 +3,6 @@
 // error instead of the status row and the closing screens.
 #include "app/save_settings.h"
 
-#include <signal.h>
-
 #include <cstdio>
 #include <new>
 #include <string>
@@ -21,53 +19,21 @@
 #include "platform/dosfs.h"
 #include "platform/errors.h"
 #include "platform/headless.h"
-#include "platform/leftover_file.h"
 #include "platform/machine.h"
+#include "platform/terminal_signals.h"
 
 namespace tav {
 namespace {
 
-// The signals that end the program by default: the temporary file goes
-// first, then the signal takes its course.
-constexpr int kEndSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
-
-void OnEndSignal(int sig) {
-  RemoveLeftoverFile();
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-}
-
 // As on the form: a write beyond the file size limit or into a closed pipe
-// fails with an error that the save reports, instead of ending the program;
-// a signal that ends it removes the temporary file first. A signal the
-// parent left ignored stays ignored. The actions found come back at the end.
+// fails with an error that the save reports; a signal that ends the program
+// removes the temporary file first. The actions found come back at the end.
 class SaveSignals {
  public:
-  SaveSignals() {
-    for (int sig : {SIGPIPE, SIGXFSZ}) Set(sig, SIG_IGN);
-    for (int sig : kEndSignals) Set(sig, OnEndSignal);
-  }
-  ~SaveSignals() {
-    for (const Kept& k : kept_) ::sigaction(k.sig, &k.action, nullptr);
-  }
+  SaveSignals() { termsig::InstallWithoutTerminal(); }
+  ~SaveSignals() { termsig::Uninstall(); }
   SaveSignals(const SaveSignals&) = delete;
   SaveSignals& operator=(const SaveSignals&) = delete;
-
- private:
-  struct Kept {
-    int sig;
-    struct sigaction action;
-  };
-  void Set(int sig, void (*handler)(int)) {
-    Kept k{sig, {}};
-    if (::sigaction(sig, nullptr, &k.action) != 0 || k.action.sa_handler == SIG_IGN) return;
-    struct sigaction a {};
-    a.sa_handler = handler;
-    sigemptyset(&a.sa_mask);
-    ::sigaction(sig, &a, nullptr);
-    kept_.push_back(k);
-  }
-  std::vector<Kept> kept_;
 };
 
 // The save of the form's values: 0 saved, 2 without a signature directory;

@@ -124,6 +124,14 @@ void Install(int inFd, int outFd, const termios& saved, const std::string& resto
   for (int sig : kIgnoredSignals) Take(sig, SIG_IGN, 0);
 }
 
+void InstallWithoutTerminal() {
+  gInstalled = 0;  // nothing to give back: OnCrash only removes the file
+  for (int sig : kEndSignals) Take(sig, OnCrash, SA_RESETHAND);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Take(sig, OnCrash, SA_RESETHAND);
+  for (int sig : kCrashSignals) Take(sig, OnCrash, SA_RESETHAND);
+  for (int sig : kIgnoredSignals) Take(sig, SIG_IGN, 0);
+}
+
 void Uninstall() {
   for (int sig = 1; sig < kMaxSignal; ++sig) {
     if (!gChanged[sig]) continue;

@@ -23,6 +23,10 @@ namespace tav::termsig {
 // on `inFd` before the signal takes its course. Called again (after a
 // suspend), it takes the new modes.
 void Install(int inFd, int outFd, const termios& saved, const std::string& restore);
+// The same rules for a run without a terminal (a save from the command
+// line): an ending signal removes the temporary file and then takes its
+// course at once, as a crash does; SIGPIPE and SIGXFSZ are ignored.
+void InstallWithoutTerminal();
 // Puts back the actions that the signals had before Install.
 void Uninstall();
 

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "form_steps.h"
 #include "program_run.h"
@@ -118,6 +120,27 @@ TEST(SetValues, AFileSizeLimitIsADiskFull) {
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err, "Configuration not saved - disk full.\n");
   EXPECT_TRUE(std::filesystem::is_empty(s.path)) << "no TAV.CFG, no temporary file";
+}
+
+// A signal that ends the program while the new file is being named (strace
+// delivers it as the link that names the file returns): the name goes first,
+// the old TAV.CFG stays, and the status is the signal's. Signals beyond the
+// usual few (I/O possible, a real-time one) are caught too.
+TEST(SetValues, ASignalWhileTheNewFileIsNamedLeavesTheOldFile) {
+  if (RunCommand("command -v strace").empty()) GTEST_SKIP() << "strace is not installed";
+  for (const auto& [signal, status] : {std::pair{"TERM", 143}, std::pair{"IO", 157}, std::pair{"34", 162}}) {
+    TempDir s("tavcfg-set");
+    ASSERT_FALSE(s.path.empty());
+    WriteBytes(s.path / "TAV.CFG", "old");
+    const Output o = RunWithoutTerminal(
+        s.path, "--set 'style=None' --set 'signature-directory=c:\\x'",
+        std::string("strace -f -qq -o /dev/null -e trace=linkat -e inject=linkat:signal=") + signal + " env ");
+    EXPECT_EQ(o.status, status) << signal << ": " << o.err;
+    EXPECT_EQ(ReadBytes(s.path / "TAV.CFG"), "old") << signal;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(s.path)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"TAV.CFG"}) << signal << ": nothing else is left";
+  }
 }
 
 // The drives, drive and directory of a DOSBox configuration: TAV.CFG is
