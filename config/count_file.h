@@ -72,16 +72,21 @@ std::uint64_t CountTaglinesInFile(int fd, const CountProgress& progress = {}, co
 //
 // The first `size` bytes from a mapping in windows; stops early where a
 // window cannot be mapped or the file turns out shorter (the fault of a
-// truncated mapping is caught).
-std::uint64_t CountMapped(int fd, std::uint64_t size, CountState& state, const CountProgress& progress,
-                          const CountPlan& plan);
-// When the path is to be chosen, each window is mapped or read, whichever
-// has been faster on this file.
+// truncated mapping is caught). When the path is to be chosen, each window
+// is mapped or read (through `buffer`, of plan.block bytes), whichever has
+// been faster on this file.
+std::uint64_t CountMapped(int fd, std::uint64_t size, std::uint8_t* buffer, CountState& state,
+                          const CountProgress& progress, const CountPlan& plan);
 //
 // The first `size` bytes on worker threads with pread(); stops early where
 // the file turns out shorter, and returns 0 at once where no thread starts.
 std::uint64_t CountThreaded(int fd, std::uint64_t size, CountState& state, const CountProgress& progress,
                             const CountPlan& plan);
+// Reads with read() from where the file's offset stands and counts, in
+// blocks through `buffer`, until `len` bytes, the end of the file or the end
+// of the text; the bytes it read.
+std::uint64_t CountByRead(int fd, std::uint64_t len, std::uint8_t* buffer, std::size_t block, CountState& state,
+                          const CountProgress& progress);
 // Reads up to `size` bytes at `offset` with pread(), short only at the end
 // of the file or where a read fails (then `error` is its errno).
 std::size_t ReadAt(int fd, std::uint8_t* buf, std::size_t size, std::uint64_t offset, int& error);

@@ -38,6 +38,8 @@ inline Masks Masks64(const std::uint8_t* p) {
   return m;
 }
 
+constexpr bool NoCtrlZ256(const std::uint8_t*) { return false; }
+
 #include "config/count_kernel_body.inc"
 
 }  // namespace

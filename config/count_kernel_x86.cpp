@@ -33,6 +33,7 @@ inline Masks Masks64(const std::uint8_t* p) {
                 d = _mm_loadu_si128(q + 3);
   return {Bits(a, b, c, d, 13), Bits(a, b, c, d, 10), Bits(a, b, c, d, ';'), Bits(a, b, c, d, 26)};
 }
+constexpr bool NoCtrlZ256(const std::uint8_t*) { return false; }
 #include "config/count_kernel_body.inc"
 }  // namespace sse2
 
@@ -60,6 +61,7 @@ inline Masks Masks64(const std::uint8_t* p) {
                                          _mm256_set1_epi8(-1));
   return {Bits(a, b, 13), Bits(a, b, 10), Bits(a, b, ';'), ctrlZ ? Bits(a, b, 26) : 0};
 }
+constexpr bool NoCtrlZ256(const std::uint8_t*) { return false; }
 #include "config/count_kernel_body.inc"
 }  // namespace avx2
 
@@ -90,6 +92,13 @@ inline std::uint64_t Bits(__m512i v, char byte) {
 inline Masks Masks64(const std::uint8_t* p) {
   const __m512i v = _mm512_loadu_si512(p);
   return {Bits(v, 13), Bits(v, 10), Bits(v, ';'), Bits(v, 26)};
+}
+// A byte XOR 26 is 0 only for a Ctrl-Z: the minimum over 256 bytes tells.
+inline bool NoCtrlZ256(const std::uint8_t* p) {
+  const __m512i z = _mm512_set1_epi8(26);
+  __m512i least = _mm512_xor_si512(_mm512_loadu_si512(p), z);
+  for (int k = 1; k < 4; ++k) least = _mm512_min_epu8(least, _mm512_xor_si512(_mm512_loadu_si512(p + 64 * k), z));
+  return _mm512_test_epi8_mask(least, least) == ~std::uint64_t{0};
 }
 #include "config/count_kernel_body.inc"
 }  // namespace avx512

@@ -4,14 +4,12 @@
 // processor fault (SIGBUS) on the pages past its new end: that fault is
 // caught per block and the count goes on by read() from the block's start.
 //
-// Mapping pays off only for a file that the page cache holds in 2 MiB
-// pages (written in large writes): each takes one page-table entry, and no
-// byte is copied. A file in 4 KiB pages (written in small pieces, or read
-// back after the cache let it go) costs an entry per 4 KiB page, more than
-// read() takes to copy it, and a file in pages of sizes between lies
-// between; a file may hold pages of each kind along it. So where the path
-// is to be chosen, the windows go the way that has been faster, mapped or
-// read, which is tried anew now and then.
+// Mapping pays off only where the page cache holds the file in 2 MiB pages
+// (written in large writes): one page-table entry each, no byte copied. A
+// file in 4 KiB pages (written in small pieces) costs an entry per page,
+// more than read() takes to copy it, and one file may hold both kinds. So
+// where the path is to be chosen, each window goes the way that has been
+// faster, mapped or read() from the window's start, tried anew now and then.
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -19,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 
 #include "config/count_file.h"
@@ -102,38 +101,17 @@ struct Mapping {
 // so that a file whose pages change along it is followed.
 constexpr std::size_t kTryOtherEvery = 32;
 
-// Reads and counts `len` bytes at `offset` in blocks through `buffer`; the
-// bytes it got (fewer where the file is shorter now).
-std::size_t CountRead(int fd, std::uint64_t offset, std::size_t len, std::uint8_t* buffer, std::size_t block,
-                      CountState& state, const CountProgress& progress) {
-  std::size_t done = 0;
-  while (done < len && !state.carry.ended) {
-    const std::size_t want = std::min(block, len - done);
-    int error = 0;
-    const std::size_t got = ReadAt(fd, buffer, want, offset + done, error);
-    if (error != 0) ThrowErrno(error, "read tagline file");
-    state.count += CountTaglinesFast(buffer, got, state.carry);
-    done += got;
-    if (progress) progress(state.count);
-    if (got < want) break;
-  }
-  return done;
-}
-
 }  // namespace
 
-std::uint64_t CountMapped(int fd, std::uint64_t size, CountState& state, const CountProgress& progress,
-                          const CountPlan& plan) {
+std::uint64_t CountMapped(int fd, std::uint64_t size, std::uint8_t* buffer, CountState& state,
+                          const CountProgress& progress, const CountPlan& plan) {
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::size_t window = std::max<std::size_t>(1, (plan.window + page - 1) / page) * page;
   const std::size_t block = std::max<std::size_t>(plan.block, 1);
-  // Left to choose, each window goes the way that counted fastest: time per
-  // byte, the better of the last two windows counted each way (a window
-  // during which the processor went to another program is not held
-  // against its way). The first goes by read().
+  // Left to choose, each window goes the way that counted fastest per byte
+  // in the better of its last two windows (one during which the processor
+  // ran another program is not held against it). The first goes by read().
   const bool choose = plan.path == CountPlan::Path::kChoose;
-  const PageBuffer buffer = choose ? PageAlignedBuffer(block) : nullptr;
-  if (choose && !buffer) throw DosError(doserr::kOutOfMemory, "count: buffer");
   constexpr double kNone = 1e30;
   double cost[2][2] = {{kNone, kNone}, {kNone, kNone}};  // [0] by mapping, [1] by read(); the last first
   FaultCatcher catcher;
@@ -145,7 +123,8 @@ std::uint64_t CountMapped(int fd, std::uint64_t size, CountState& state, const C
     const bool readFaster = std::min(cost[1][0], cost[1][1]) <= std::min(cost[0][0], cost[0][1]);
     const bool byRead = choose && readFaster != (w % kTryOtherEvery == 1);
     if (byRead) {
-      const std::size_t got = CountRead(fd, offset, len, buffer.get(), block, state, progress);
+      if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) ThrowErrno(errno, "seek tagline file");
+      const std::uint64_t got = CountByRead(fd, len, buffer, block, state, progress);
       if (got < len) return offset + got;
     } else {
       const Mapping map(fd, offset, len);

@@ -86,6 +86,10 @@ const std::vector<Case>& Cases() {
       {"CR at the end of a vector in the bulk", Pad(127) + "\r;" + Pad(200) + "\rz", 2},
       {"Ctrl-Z deep in the bulk", Line(";c") + Repeat("t\r\n", 3000) + "\x1a" + Repeat("u\r\n", 50), 3000},
       {"Ctrl-Z in the last bytes", Repeat("t\r\n", 3000) + "\r\x1a", 3001},
+      // Stretches of 256 bytes are first checked for a Ctrl-Z as a whole.
+      {"Ctrl-Z as the last byte of the first stretch", Pad(254) + "\r\x1a" + Line("b"), 1},
+      {"Ctrl-Z as the first byte of the second stretch", Pad(255) + "\r\x1a" + Line("b"), 1},
+      {"CR LF split across two stretches", Pad(255) + "\r\n;b\r\n" + Pad(300) + "\rc", 3},
       {"one long line, past a run of 255 vectors", Pad(20000), 1},
       {"a long comment then a tagline", ";" + Pad(20000) + "\r\nx", 1},
   };
