@@ -87,9 +87,6 @@ std::uint64_t CountThreaded(int fd, std::uint64_t size, CountState& state, const
 // of the text; the bytes it read.
 std::uint64_t CountByRead(int fd, std::uint64_t len, std::uint8_t* buffer, std::size_t block, CountState& state,
                           const CountProgress& progress);
-// Reads up to `size` bytes at `offset` with pread(), short only at the end
-// of the file or where a read fails (then `error` is its errno).
-std::size_t ReadAt(int fd, std::uint8_t* buf, std::size_t size, std::uint64_t offset, int& error);
 // The workers CountThreaded starts: plan.threads, or (0) as many as the
 // processors this process may use.
 unsigned CountWorkers(const CountPlan& plan);

@@ -30,6 +30,20 @@ namespace {
 // How often the calling thread passes a dispatch point while it waits.
 constexpr auto kProgressEvery = std::chrono::milliseconds(10);
 
+// Reads up to `size` bytes at `offset` with pread(), short only at the end
+// of the file or where a read fails (then `error` is its errno).
+std::size_t ReadAt(int fd, std::uint8_t* buf, std::size_t size, std::uint64_t offset, int& error) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, buf + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
 // One range's count, and where the text stands after it.
 struct RangeCount {
   std::uint64_t count = 0;
@@ -70,20 +84,16 @@ class Workers {
   std::uint64_t RangeStart(std::size_t i) const { return i * range_; }
   std::uint64_t RangeSize(std::size_t i) const { return std::min<std::uint64_t>(range_, size_ - i * range_); }
 
-  // Waits at most `wait` for range i; true (and its count) when it is done.
-  bool WaitFor(std::size_t i, std::chrono::milliseconds wait, RangeCount& out) {
+  // Waits at most `wait` until the first `upTo` ranges are done; how many
+  // from the first on are. Those are not written again and can be read.
+  std::size_t WaitUntil(std::size_t upTo, std::chrono::milliseconds wait) {
     std::unique_lock lock(mutex_);
-    if (!cv_.wait_for(lock, wait, [&] { return ranges_[i].done; })) return false;
-    out = ranges_[i];
-    return true;
+    awaited_ = upTo;
+    cv_.wait_for(lock, wait, [&] { return doneInOrder_ >= upTo; });
+    return doneInOrder_;
   }
-
-  // No range after i is needed: the text ended in it.
-  void EndAt(std::size_t i) {
-    std::size_t end = last_.load();
-    while (i < end && !last_.compare_exchange_weak(end, i)) {
-    }
-  }
+  const RangeCount& Result(std::size_t i) const { return ranges_[i]; }
+  std::size_t threads() const { return threads_.size(); }
 
  private:
   void Stop() {
@@ -101,14 +111,18 @@ class Workers {
       if (i <= last_.load()) {
         if (!buf) r.error = ENOMEM;
         else Count(i, buf.get(), r);
-        if (r.error != 0 || r.got < RangeSize(i) || r.after.ended) EndAt(i);
       }
+      bool wake = false;  // the calling thread wakes for what it waits for, not for every range
       {
         std::lock_guard lock(mutex_);
+        // No range after this one is needed where the text ended in it.
+        if (r.error != 0 || r.got < RangeSize(i) || r.after.ended) last_ = std::min(last_.load(), i);
         r.done = true;
         ranges_[i] = r;
+        while (doneInOrder_ < ranges_.size() && ranges_[doneInOrder_].done) ++doneInOrder_;
+        wake = doneInOrder_ >= awaited_;
       }
-      cv_.notify_all();
+      if (wake) cv_.notify_one();
     }
   }
 
@@ -137,25 +151,14 @@ class Workers {
   std::vector<RangeCount> ranges_;
   std::vector<std::thread> threads_;
   std::atomic<std::size_t> next_{0};
-  std::atomic<std::size_t> last_{~std::size_t{0}};
+  std::atomic<std::size_t> last_{~std::size_t{0}};  // changed under mutex_
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::condition_variable cv_;
+  std::size_t doneInOrder_ = 0, awaited_ = 0;  // under mutex_
 };
 
 }  // namespace
-
-std::size_t ReadAt(int fd, std::uint8_t* buf, std::size_t size, std::uint64_t offset, int& error) {
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(fd, buf + got, size - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
-}
 
 unsigned CountWorkers(const CountPlan& plan) {
   if (plan.threads != 0) return plan.threads;
@@ -173,21 +176,21 @@ std::uint64_t CountThreaded(int fd, std::uint64_t size, CountState& state, const
   if (!workers.started()) return 0;
   std::uint64_t offset = 0;
   for (std::size_t i = 0; i < workers.ranges();) {
-    RangeCount r;
-    if (!workers.WaitFor(i, kProgressEvery, r)) {
-      // A dispatch point while the range is still being counted.
+    // Woken when the range a worker count ahead is done (or for a dispatch
+    // point), this thread adds up the ranges done by then, one at a time.
+    const std::size_t done = workers.WaitUntil(std::min(workers.ranges(), i + workers.threads()), kProgressEvery);
+    if (done == i && progress) progress(state.count);
+    for (; i < done; ++i) {
+      const RangeCount& r = workers.Result(i);
+      state.count += r.count;
+      state.carry = r.after;
+      offset += r.got;
+      if (r.error != 0) ThrowErrno(r.error, "read tagline file");
       if (progress) progress(state.count);
-      continue;
+      // The text ended, or the file is shorter than it was: what lies past
+      // this point is not counted here.
+      if (state.carry.ended || r.got < workers.RangeSize(i)) return offset;
     }
-    state.count += r.count;
-    state.carry = r.after;
-    offset += r.got;
-    if (r.error != 0) ThrowErrno(r.error, "read tagline file");
-    if (progress) progress(state.count);
-    // The text ended, or the file is shorter than it was: what lies past
-    // this point is not counted here.
-    if (state.carry.ended || r.got < workers.RangeSize(i)) return offset;
-    ++i;
   }
   return offset;
 }
