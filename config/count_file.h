@@ -3,6 +3,7 @@
 // of a large file, combined in order.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -78,7 +79,43 @@ std::uint64_t CountTaglinesInFile(int fd, const CountProgress& progress = {}, co
 std::uint64_t CountMapped(int fd, std::uint64_t size, std::uint8_t* buffer, CountState& state,
                           const CountProgress& progress, const CountPlan& plan);
 //
-// The first `size` bytes on worker threads with pread(); stops early where
+// Counts `len` bytes at `offset` from a mapping of them (`mapped`), else by
+// pread() through `buffer`, in blocks of `block` bytes with a progress call
+// after each; the bytes counted: fewer where the file turns out shorter
+// (the fault of a truncated mapping is caught while MappingFaults lives),
+// where the text ended or a read failed (then `error` is its errno), and 0
+// where the window cannot be mapped.
+std::uint64_t CountWindow(int fd, std::uint64_t offset, std::size_t len, bool mapped, std::uint8_t* buffer,
+                          std::size_t block, CountState& state, const CountProgress& progress, int& error);
+// The process's SIGBUS action that lets CountWindow catch a truncated
+// mapping's fault, while it lives (one at a time; forked workers keep it).
+class MappingFaults {
+ public:
+  MappingFaults();
+  ~MappingFaults();
+  MappingFaults(const MappingFaults&) = delete;
+  MappingFaults& operator=(const MappingFaults&) = delete;
+  static void Set();
+};
+// Where the way is chosen, the way of each window of a file: the one that
+// counted faster per byte in the better of its last two windows (one during
+// which the processor ran another program is not held against it); the
+// first by reading, and the other way again every 32nd window, so that a
+// file whose pages change along it is followed.
+class WindowWays {
+ public:
+  bool Mapped() const;
+  void Took(bool mapped, std::chrono::steady_clock::time_point start, std::size_t bytes);
+
+ private:
+  double cost_[2][2] = {{1e30, 1e30}, {1e30, 1e30}};  // [0] mapped, [1] read; the last first
+  std::size_t windows_ = 0;
+};
+// Reads up to `size` bytes at `offset` with pread(), short only at the end
+// of the file or where a read fails (then `error` is its errno).
+std::size_t ReadAt(int fd, std::uint8_t* buf, std::size_t size, std::uint64_t offset, int& error);
+//
+// The first `size` bytes on worker processes; stops early where
 // the file turns out shorter, and returns 0 at once where no thread starts.
 std::uint64_t CountThreaded(int fd, std::uint64_t size, CountState& state, const CountProgress& progress,
                             const CountPlan& plan);

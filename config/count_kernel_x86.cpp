@@ -37,22 +37,17 @@ constexpr bool NoCtrlZ256(const std::uint8_t*) { return false; }
 #include "config/count_kernel_body.inc"
 }  // namespace sse2
 
-// What lies between push and pop_options may use AVX2 (then AVX-512BW);
-// it runs only where AddVectorKernels finds that the processor has them.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,popcnt,bmi,bmi2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,popcnt,bmi,bmi2")
-#endif
+// The AVX2 and AVX-512 code runs only where AddVectorKernels finds that the
+// processor has them.
 namespace avx2 {
-inline std::uint64_t Bits(__m256i a, __m256i b, char byte) {
+#define TAV_KERNEL __attribute__((target("avx2,popcnt,bmi,bmi2")))
+TAV_KERNEL inline std::uint64_t Bits(__m256i a, __m256i b, char byte) {
   const __m256i v = _mm256_set1_epi8(byte);
   const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, v)));
   const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, v)));
   return low | std::uint64_t{high} << 32;
 }
-inline Masks Masks64(const std::uint8_t* p) {
+TAV_KERNEL inline Masks Masks64(const std::uint8_t* p) {
   const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
   // Ctrl-Z is rare: its bits are moved out only when there is one.
@@ -65,36 +60,22 @@ constexpr bool NoCtrlZ256(const std::uint8_t*) { return false; }
 #include "config/count_kernel_body.inc"
 }  // namespace avx2
 
-std::uint64_t CountAvx2(const std::uint8_t* data, std::size_t size, LineCarry& carry) {
-  return avx2::CountPiece(data, size, carry);
-}
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
-
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512bw,avx2,popcnt,bmi,bmi2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx512bw,avx2,popcnt,bmi,bmi2")
-#endif
 namespace avx512 {
+#define TAV_KERNEL __attribute__((target("avx512bw,avx2,popcnt,bmi,bmi2")))
 // The compares' masks, moved to general registers: the carry and the count
 // work there (the compiler would otherwise keep them in mask registers,
 // whose few ports make every step slower).
-inline std::uint64_t Bits(__m512i v, char byte) {
+TAV_KERNEL inline std::uint64_t Bits(__m512i v, char byte) {
   std::uint64_t bits = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(byte)));
   asm("" : "+r"(bits));
   return bits;
 }
-inline Masks Masks64(const std::uint8_t* p) {
+TAV_KERNEL inline Masks Masks64(const std::uint8_t* p) {
   const __m512i v = _mm512_loadu_si512(p);
   return {Bits(v, 13), Bits(v, 10), Bits(v, ';'), Bits(v, 26)};
 }
 // A byte XOR 26 is 0 only for a Ctrl-Z: the minimum over 256 bytes tells.
-inline bool NoCtrlZ256(const std::uint8_t* p) {
+TAV_KERNEL inline bool NoCtrlZ256(const std::uint8_t* p) {
   const __m512i z = _mm512_set1_epi8(26);
   __m512i least = _mm512_xor_si512(_mm512_loadu_si512(p), z);
   for (int k = 1; k < 4; ++k) least = _mm512_min_epu8(least, _mm512_xor_si512(_mm512_loadu_si512(p + 64 * k), z));
@@ -102,15 +83,6 @@ inline bool NoCtrlZ256(const std::uint8_t* p) {
 }
 #include "config/count_kernel_body.inc"
 }  // namespace avx512
-
-std::uint64_t CountAvx512(const std::uint8_t* data, std::size_t size, LineCarry& carry) {
-  return avx512::CountPiece(data, size, carry);
-}
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
 
 }  // namespace
 
@@ -121,8 +93,8 @@ void AddVectorKernels(std::vector<NamedCountKernel>& kernels) {
   if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("popcnt") || !__builtin_cpu_supports("bmi") ||
       !__builtin_cpu_supports("bmi2"))
     return;
-  kernels.push_back({"avx2", CountAvx2});
-  if (__builtin_cpu_supports("avx512bw")) kernels.push_back({"avx512", CountAvx512});
+  kernels.push_back({"avx2", avx2::CountPiece});
+  if (__builtin_cpu_supports("avx512bw")) kernels.push_back({"avx512", avx512::CountPiece});
 }
 
 }  // namespace tav

@@ -45,29 +45,6 @@ void OnBus(int, siginfo_t* info, void*) {
   if (info->si_code <= 0) raise(SIGBUS);
 }
 
-// Our SIGBUS action while a mapping is counted, and the previous one back
-// afterwards. Set again after each progress call: what that call ran (a
-// terminal suspended and resumed) may have set its own. The action is the
-// process's: one mapping is counted at a time.
-class FaultCatcher {
- public:
-  FaultCatcher() { Set(); }
-  ~FaultCatcher() { sigaction(SIGBUS, &gPreviousBus, nullptr); }
-  FaultCatcher(const FaultCatcher&) = delete;
-  FaultCatcher& operator=(const FaultCatcher&) = delete;
-  void Set() {
-    struct sigaction ours {};
-    ours.sa_sigaction = OnBus;
-    sigemptyset(&ours.sa_mask);
-    // Not blocked in the handler, so that the jump out of it needs no
-    // signal mask restored (and each block no system call to save it).
-    ours.sa_flags = SA_SIGINFO | SA_NODEFER;
-    struct sigaction before {};
-    sigaction(SIGBUS, &ours, &before);
-    if (before.sa_sigaction != OnBus) gPreviousBus = before;
-  }
-};
-
 // Counts one block of a mapping; false, with `state` as it was, when the
 // block faulted.
 bool CountBlock(const std::uint8_t* data, std::size_t size, CountState& state) {
@@ -88,7 +65,7 @@ struct Mapping {
   void* data = MAP_FAILED;
   std::size_t size = 0;
   Mapping(int fd, std::uint64_t offset, std::size_t len) : size(len) {
-    data = ::mmap(nullptr, len, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, static_cast<off_t>(offset));
+    if (len > 0) data = ::mmap(nullptr, len, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, static_cast<off_t>(offset));
   }
   ~Mapping() {
     if (data != MAP_FAILED) ::munmap(data, size);
@@ -97,55 +74,94 @@ struct Mapping {
   Mapping& operator=(const Mapping&) = delete;
 };
 
-// Where the way is chosen, how often a window goes the way that was slower,
-// so that a file whose pages change along it is followed.
-constexpr std::size_t kTryOtherEvery = 32;
-
 }  // namespace
+
+std::size_t ReadAt(int fd, std::uint8_t* buf, std::size_t size, std::uint64_t offset, int& error) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, buf + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+// Set again after each progress call: what that call ran (a terminal
+// suspended and resumed) may have set its own.
+MappingFaults::MappingFaults() { Set(); }
+MappingFaults::~MappingFaults() { sigaction(SIGBUS, &gPreviousBus, nullptr); }
+
+void MappingFaults::Set() {
+  struct sigaction ours {};
+  ours.sa_sigaction = OnBus;
+  sigemptyset(&ours.sa_mask);
+  // Not blocked in the handler, so that the jump out of it needs no signal
+  // mask restored (and each block no system call to save it).
+  ours.sa_flags = SA_SIGINFO | SA_NODEFER;
+  struct sigaction before {};
+  sigaction(SIGBUS, &ours, &before);
+  if (before.sa_sigaction != OnBus) gPreviousBus = before;
+}
+
+bool WindowWays::Mapped() const {
+  const bool readFaster = std::min(cost_[1][0], cost_[1][1]) <= std::min(cost_[0][0], cost_[0][1]);
+  return readFaster == (windows_ % 32 == 1);
+}
+
+void WindowWays::Took(bool mapped, std::chrono::steady_clock::time_point start, std::size_t bytes) {
+  double* last = cost_[mapped ? 0 : 1];
+  last[1] = last[0];
+  last[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+            static_cast<double>(std::max<std::size_t>(bytes, 1));
+  ++windows_;
+}
+
+std::uint64_t CountWindow(int fd, std::uint64_t offset, std::size_t len, bool mapped, std::uint8_t* buffer,
+                          std::size_t block, CountState& state, const CountProgress& progress, int& error) {
+  std::size_t done = 0;
+  const Mapping map(fd, offset, mapped ? len : 0);
+  if (mapped && map.data == MAP_FAILED) return 0;
+  while (done < len && !state.carry.ended) {
+    const std::size_t n = std::min(block, len - done);
+    if (mapped) {
+      // The file is shorter than it was: what is still there is read.
+      if (!CountBlock(static_cast<const std::uint8_t*>(map.data) + done, n, state)) break;
+      done += n;
+    } else {
+      const std::size_t got = ReadAt(fd, buffer, n, offset + done, error);
+      state.count += CountTaglinesFast(buffer, got, state.carry);
+      done += got;
+      if (got < n) break;
+    }
+    if (progress) {
+      progress(state.count);
+      MappingFaults::Set();
+    }
+  }
+  return done;
+}
 
 std::uint64_t CountMapped(int fd, std::uint64_t size, std::uint8_t* buffer, CountState& state,
                           const CountProgress& progress, const CountPlan& plan) {
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::size_t window = std::max<std::size_t>(1, (plan.window + page - 1) / page) * page;
   const std::size_t block = std::max<std::size_t>(plan.block, 1);
-  // Left to choose, each window goes the way that counted fastest per byte
-  // in the better of its last two windows (one during which the processor
-  // ran another program is not held against it). The first goes by read().
-  const bool choose = plan.path == CountPlan::Path::kChoose;
-  constexpr double kNone = 1e30;
-  double cost[2][2] = {{kNone, kNone}, {kNone, kNone}};  // [0] by mapping, [1] by read(); the last first
-  FaultCatcher catcher;
+  WindowWays ways;
+  MappingFaults faults;
   std::uint64_t offset = 0;
-  for (std::size_t w = 0; offset < size && !state.carry.ended; ++w) {
+  while (offset < size && !state.carry.ended) {
     const auto len = static_cast<std::size_t>(std::min<std::uint64_t>(window, size - offset));
     BeforeBlockingCall();  // populating or reading the window may wait on the disk
+    const bool mapped = plan.path != CountPlan::Path::kChoose || ways.Mapped();
     const auto start = std::chrono::steady_clock::now();
-    const bool readFaster = std::min(cost[1][0], cost[1][1]) <= std::min(cost[0][0], cost[0][1]);
-    const bool byRead = choose && readFaster != (w % kTryOtherEvery == 1);
-    if (byRead) {
-      if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) ThrowErrno(errno, "seek tagline file");
-      const std::uint64_t got = CountByRead(fd, len, buffer, block, state, progress);
-      if (got < len) return offset + got;
-    } else {
-      const Mapping map(fd, offset, len);
-      if (map.data == MAP_FAILED) return offset;
-      const auto* bytes = static_cast<const std::uint8_t*>(map.data);
-      for (std::size_t done = 0; done < len && !state.carry.ended;) {
-        const std::size_t n = std::min(block, len - done);
-        // The file is shorter than it was: what is still there is read.
-        if (!CountBlock(bytes + done, n, state)) return offset + done;
-        done += n;
-        if (progress) {
-          progress(state.count);
-          catcher.Set();
-        }
-      }
-    }
-    double* last = cost[byRead ? 1 : 0];
-    last[1] = last[0];
-    last[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-              static_cast<double>(len);
-    offset += len;
+    int error = 0;
+    const std::uint64_t got = CountWindow(fd, offset, len, mapped, buffer, block, state, progress, error);
+    if (error != 0) ThrowErrno(error, "read tagline file");
+    ways.Took(mapped, start, len);
+    offset += got;
+    if (got < len) break;
   }
   return offset;
 }

@@ -1,22 +1,28 @@
-// Counting a large file on worker threads. The file is cut into ranges; each
-// worker takes the next range, reads it with pread() in small blocks into a
-// buffer of its own and counts it. Where a range begins (inside a line, at a
-// line start, after a CR) stands in the two bytes before it, which its first
-// read takes too. The calling thread adds the ranges up in order, so the
-// first Ctrl-Z ends the text, calls the progress with the running total,
-// and keeps the signals (the workers block them).
+// Counting a large file on worker processes. The file is cut into ranges;
+// each worker takes the next range and counts it from a mapping of it, or
+// reads it with pread() into a buffer of its own, whichever has counted
+// faster in that worker (as one core chooses for its windows). Processes,
+// not threads: each maps and unmaps in its own address space, which on
+// threads would stop every other thread of the process to flush its view
+// of the pages. Where a range begins (inside a line, at a line start, after
+// a CR) stands in the two bytes before it, which the worker reads first.
+// The calling process adds the ranges up in order, so the first Ctrl-Z ends
+// the text, calls the progress with the running total, and keeps the
+// signals (the workers hold them off, and die with it).
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -27,30 +33,25 @@
 namespace tav {
 namespace {
 
-// How often the calling thread passes a dispatch point while it waits.
-constexpr auto kProgressEvery = std::chrono::milliseconds(10);
+// How often the calling process passes a dispatch point while it waits.
+constexpr int kProgressEveryMs = 10;
 
-// Reads up to `size` bytes at `offset` with pread(), short only at the end
-// of the file or where a read fails (then `error` is its errno).
-std::size_t ReadAt(int fd, std::uint8_t* buf, std::size_t size, std::uint64_t offset, int& error) {
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(fd, buf + got, size - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
-}
-
-// One range's count, and where the text stands after it.
+// One range's count, and where the text stands after it, written by the
+// worker that counted it before it sets `done`.
 struct RangeCount {
   std::uint64_t count = 0;
   LineCarry after;
-  std::uint64_t got = 0;  // bytes read: fewer than the range's when the file shrank
+  std::uint64_t got = 0;  // bytes counted: fewer than the range's when the file shrank
   int error = 0;          // errno of a failed read
-  bool done = false;
+  std::atomic<bool> done{false};
+};
+
+// What the workers and the calling process share: a mapping of their own
+// that each worker keeps across its fork.
+struct Shared {
+  std::atomic<std::size_t> next{0};                 // the next range to take
+  std::atomic<std::size_t> last{~std::size_t{0}};   // no range after it is needed
+  std::atomic<std::size_t> from{0}, upTo{0};        // the calling process waits for these
 };
 
 class Workers {
@@ -60,102 +61,143 @@ class Workers {
         size_(size),
         range_(std::max<std::size_t>(plan.range, 1)),
         block_(std::max<std::size_t>(plan.rangeBlock, 1)),
-        ranges_((size + range_ - 1) / range_) {
-    const auto threads = static_cast<unsigned>(std::max<std::uint64_t>(
-        1, std::min<std::uint64_t>(CountWorkers(plan), ranges_.size())));
-    // The workers start with every signal blocked: they go to this thread.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    try {
-      for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
-    } catch (const std::system_error&) {
-      // Fewer threads than asked for (the system has no more to give):
-      // those that started do the work, and with none the caller does.
+        ranges_((size + range_ - 1) / range_),
+        bytes_(sizeof(Shared) + ranges_ * sizeof(RangeCount)) {
+    const auto workers = std::min<std::uint64_t>(CountWorkers(plan), ranges_);
+    void* mem = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    const PageBuffer buf = PageAlignedBuffer(block_);
+    if (mem == MAP_FAILED || !buf || ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+      if (mem != MAP_FAILED) ::munmap(mem, bytes_);
+      return;  // no workers: the caller counts alone
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    shared_ = new (mem) Shared;
+    results_ = reinterpret_cast<RangeCount*>(static_cast<char*>(mem) + sizeof(Shared));
+    for (std::size_t i = 0; i < ranges_; ++i) new (&results_[i]) RangeCount;
+    FastCountKernelName();  // the kernel is chosen before the workers start
+    const pid_t parent = ::getpid();
+    // The workers start with the signals held off: they go to the caller.
+    const SignalsHeldOff held;
+    for (std::uint64_t i = 0; i < workers; ++i) {
+      const pid_t pid = ::fork();
+      if (pid < 0) break;  // fewer workers than asked for: those that started do the work
+      if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() == parent) Work(buf.get());
+        ::_exit(0);
+      }
+      pids_.push_back(pid);
+    }
   }
-  ~Workers() { Stop(); }
+  ~Workers() {
+    // A worker still counting (the text ended, the caller was stopped) is
+    // not waited for.
+    for (const pid_t pid : pids_)
+      if (pid > 0) ::kill(pid, SIGKILL);
+    for (const pid_t pid : pids_)
+      while (pid > 0 && ::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    if (shared_ != nullptr) {
+      ::close(wake_[0]);
+      ::close(wake_[1]);
+      ::munmap(shared_, bytes_);
+    }
+  }
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
 
-  bool started() const { return !threads_.empty(); }
-  std::size_t ranges() const { return ranges_.size(); }
-  std::uint64_t RangeStart(std::size_t i) const { return i * range_; }
+  bool started() const { return !pids_.empty(); }
+  // A worker ended before its work (killed): its range will not be done.
+  bool lost() const { return lost_; }
+  std::size_t workers() const { return pids_.size(); }
+  std::size_t ranges() const { return ranges_; }
   std::uint64_t RangeSize(std::size_t i) const { return std::min<std::uint64_t>(range_, size_ - i * range_); }
+  const RangeCount& Result(std::size_t i) const { return results_[i]; }
 
-  // Waits at most `wait` until the first `upTo` ranges are done; how many
-  // from the first on are. Those are not written again and can be read.
-  std::size_t WaitUntil(std::size_t upTo, std::chrono::milliseconds wait) {
-    std::unique_lock lock(mutex_);
-    awaited_ = upTo;
-    cv_.wait_for(lock, wait, [&] { return doneInOrder_ >= upTo; });
-    return doneInOrder_;
+  // Waits at most a dispatch point's time until ranges from..upTo-1 are
+  // done; how many from the first on are.
+  std::size_t WaitUntil(std::size_t from, std::size_t upTo) {
+    shared_->from = from;
+    shared_->upTo = upTo;
+    if (DoneFrom(from) < upTo) {
+      pollfd p{wake_[0], POLLIN, 0};
+      if (::poll(&p, 1, kProgressEveryMs) == 0) Reap();
+      char drain[256];
+      while (::read(wake_[0], drain, sizeof drain) > 0) {
+      }
+    }
+    return DoneFrom(from);
   }
-  const RangeCount& Result(std::size_t i) const { return ranges_[i]; }
-  std::size_t threads() const { return threads_.size(); }
 
  private:
-  void Stop() {
-    stop_ = true;
-    for (auto& t : threads_) t.join();
-    threads_.clear();
+  void Reap() {
+    for (pid_t& pid : pids_) {
+      int status = 0;
+      if (pid <= 0 || ::waitpid(pid, &status, WNOHANG) != pid) continue;
+      pid = 0;
+      lost_ = lost_ || !WIFEXITED(status);
+    }
   }
 
-  void Work() {
-    const PageBuffer buf = PageAlignedBuffer(block_ + 2);
+  std::size_t DoneFrom(std::size_t i) const {
+    while (i < ranges_ && results_[i].done) ++i;
+    return i;
+  }
+
+  // A worker's whole life.
+  void Work(std::uint8_t* buf) {
+    WindowWays ways;
     for (;;) {
-      const std::size_t i = next_.fetch_add(1);
-      if (i >= ranges_.size() || stop_) return;
-      RangeCount r;
-      if (i <= last_.load()) {
-        if (!buf) r.error = ENOMEM;
-        else Count(i, buf.get(), r);
+      const std::size_t i = shared_->next.fetch_add(1);
+      if (i >= ranges_) return;
+      RangeCount& r = results_[i];
+      if (i <= shared_->last) Count(i, buf, ways, r);
+      if (r.error != 0 || r.got < RangeSize(i) || r.after.ended) {
+        std::size_t end = shared_->last;
+        while (i < end && !shared_->last.compare_exchange_weak(end, i)) {
+        }
       }
-      bool wake = false;  // the calling thread wakes for what it waits for, not for every range
-      {
-        std::lock_guard lock(mutex_);
-        // No range after this one is needed where the text ended in it.
-        if (r.error != 0 || r.got < RangeSize(i) || r.after.ended) last_ = std::min(last_.load(), i);
-        r.done = true;
-        ranges_[i] = r;
-        while (doneInOrder_ < ranges_.size() && ranges_[doneInOrder_].done) ++doneInOrder_;
-        wake = doneInOrder_ >= awaited_;
+      r.done = true;
+      // The calling process wakes for what it waits for, not for every range.
+      const std::size_t upTo = shared_->upTo;
+      if (DoneFrom(shared_->from) >= upTo && ::write(wake_[1], "", 1) < 0) {
+        // A full pipe has woken it already.
       }
-      if (wake) cv_.notify_one();
     }
   }
 
-  void Count(std::size_t i, std::uint8_t* buf, RangeCount& r) {
-    const std::uint64_t start = RangeStart(i), size = RangeSize(i);
-    // The bytes before the range, read with its first block.
-    const auto back = static_cast<std::size_t>(std::min<std::uint64_t>(start, 2));
-    while (r.got < size && !stop_) {
-      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(block_, size - r.got));
-      const std::size_t lead = r.got == 0 ? back : 0;
-      const std::size_t got = ReadAt(fd_, buf, lead + want, start + r.got - lead, r.error);
-      if (got < lead) break;
-      if (lead > 0) {
-        const bool cr = buf[lead - 1] == 13, crLf = lead == 2 && buf[0] == 13 && buf[1] == 10;
-        r.after.where = cr ? LineCarry::kAfterCr : crLf ? LineCarry::kLineStart : LineCarry::kInLine;
-      }
-      r.count += CountTaglinesFast(buf + lead, got - lead, r.after);
-      r.got += got - lead;
-      if (got < lead + want || r.after.ended) break;
+  void Count(std::size_t i, std::uint8_t* buf, WindowWays& ways, RangeCount& r) {
+    const std::uint64_t start = i * range_;
+    CountState state;
+    if (start > 0) {
+      // The bytes before the range: where it begins.
+      std::uint8_t before[2] = {0, 0};
+      const std::size_t back = start >= 2 ? 2 : 1;
+      if (ReadAt(fd_, before + 2 - back, back, start - back, r.error) < back) return;
+      const bool cr = before[1] == 13, crLf = before[0] == 13 && before[1] == 10;
+      state.carry.where = cr ? LineCarry::kAfterCr : crLf ? LineCarry::kLineStart : LineCarry::kInLine;
     }
+    const bool mapped = ways.Mapped();
+    const auto began = std::chrono::steady_clock::now();
+    const auto size = static_cast<std::size_t>(RangeSize(i));
+    r.got = CountWindow(fd_, start, size, mapped, buf, block_, state, {}, r.error);
+    // A range that cannot be mapped is read.
+    if (mapped && r.got == 0 && r.error == 0 && !state.carry.ended)
+      r.got = CountWindow(fd_, start, size, false, buf, block_, state, {}, r.error);
+    ways.Took(mapped, began, size);
+    r.count = state.count;
+    r.after = state.carry;
   }
 
   int fd_;
   std::uint64_t size_;
   std::size_t range_, block_;
-  std::vector<RangeCount> ranges_;
-  std::vector<std::thread> threads_;
-  std::atomic<std::size_t> next_{0};
-  std::atomic<std::size_t> last_{~std::size_t{0}};  // changed under mutex_
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::size_t doneInOrder_ = 0, awaited_ = 0;  // under mutex_
+  std::size_t ranges_;
+  std::size_t bytes_;
+  Shared* shared_ = nullptr;
+  RangeCount* results_ = nullptr;
+  int wake_[2] = {-1, -1};
+  std::vector<pid_t> pids_;  // 0 once reaped
+  bool lost_ = false;
 };
 
 }  // namespace
@@ -169,16 +211,19 @@ unsigned CountWorkers(const CountPlan& plan) {
 
 std::uint64_t CountThreaded(int fd, std::uint64_t size, CountState& state, const CountProgress& progress,
                             const CountPlan& plan) {
-  // The workers' reads may wait on the disk; this thread then presents at
+  // The workers' reads may wait on the disk; this process then presents at
   // each progress call.
   BeforeBlockingCall();
+  const MappingFaults faults;  // the workers keep this action across their fork
   Workers workers(fd, size, plan);
   if (!workers.started()) return 0;
   std::uint64_t offset = 0;
   for (std::size_t i = 0; i < workers.ranges();) {
     // Woken when the range a worker count ahead is done (or for a dispatch
-    // point), this thread adds up the ranges done by then, one at a time.
-    const std::size_t done = workers.WaitUntil(std::min(workers.ranges(), i + workers.threads()), kProgressEvery);
+    // point), this process adds up the ranges done by then, one at a time.
+    const std::size_t done = workers.WaitUntil(i, std::min(workers.ranges(), i + workers.workers()));
+    // What a lost worker left is read by the caller.
+    if (done == i && workers.lost()) return offset;
     if (done == i && progress) progress(state.count);
     for (; i < done; ++i) {
       const RangeCount& r = workers.Result(i);
