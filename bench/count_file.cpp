@@ -2,9 +2,9 @@
 // with the save's sizes) or on one path alone, and prints, per file, the
 // count, the best time of a few runs and the throughput.
 //
-//   tav_count_file [--runs N] [--path choose|read|mapped|threaded] [--threads N]
+//   tav_count_file [--runs N] [--path choose|read|mapped|workers] [--workers N]
 //                  [--window BYTES] [--block BYTES] [--range BYTES] [--range-block BYTES]
-//                  [--threaded-from BYTES] FILE...
+//                  [--workers-from BYTES] FILE...
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,21 +30,21 @@ int main(int argc, char** argv) {
     const std::string opt = argv[first], value = argv[first + 1];
     if (opt == "--runs") runs = std::atoi(value.c_str());
     else if (opt == "--path") path = value;
-    else if (opt == "--threads") plan.threads = static_cast<unsigned>(std::atoi(value.c_str()));
+    else if (opt == "--workers") plan.workers = static_cast<unsigned>(std::atoi(value.c_str()));
     else if (opt == "--window") plan.window = std::strtoull(value.c_str(), nullptr, 10);
     else if (opt == "--block") plan.block = std::strtoull(value.c_str(), nullptr, 10);
     else if (opt == "--range") plan.range = std::strtoull(value.c_str(), nullptr, 10);
     else if (opt == "--range-block") plan.rangeBlock = std::strtoull(value.c_str(), nullptr, 10);
-    else if (opt == "--threaded-from") plan.threadedFrom = std::strtoull(value.c_str(), nullptr, 10);
+    else if (opt == "--workers-from") plan.workersFrom = std::strtoull(value.c_str(), nullptr, 10);
     else runs = 0;
   }
   if (path == "read") plan.path = Path::kRead;
   else if (path == "mapped") plan.path = Path::kMapped;
-  else if (path == "threaded") plan.path = Path::kThreaded;
+  else if (path == "workers") plan.path = Path::kWorkers;
   else if (path != "choose") runs = 0;
   if (first >= argc || runs < 1) {
-    std::fprintf(stderr, "usage: %s [--runs N] [--path choose|read|mapped|threaded] [--threads N]\n"
-                 "  [--window BYTES] [--block BYTES] [--range BYTES] [--range-block BYTES] [--threaded-from BYTES] FILE...\n",
+    std::fprintf(stderr, "usage: %s [--runs N] [--path choose|read|mapped|workers] [--workers N]\n"
+                 "  [--window BYTES] [--block BYTES] [--range BYTES] [--range-block BYTES] [--workers-from BYTES] FILE...\n",
                  argv[0]);
     return 2;
   }

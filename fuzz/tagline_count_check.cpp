@@ -9,6 +9,7 @@
 
 #include "config/count_kernel.h"
 #include "config/count_file.h"
+#include "fuzz/count_reference.h"
 #include "platform/errors.h"
 
 namespace tav::fuzz {
@@ -113,7 +114,7 @@ class Checker {
   // with the chosen size as its block, window and range size. After every
   // progress call the running count must be that of the text up to the
   // point the path has got to: the end of a block (read()), of a block in a
-  // window (a mapping), of a range (threads).
+  // window (a mapping), of a range (workers).
   void File() {
     const int fd = ::memfd_create("tagline-fuzz", MFD_CLOEXEC);
     if (fd < 0) return;
@@ -130,12 +131,12 @@ class Checker {
       plan.window = block_;  // rounded up to whole pages
       plan.range = block_;
       plan.rangeBlock = 1 + block_ / 7;
-      plan.threads = 3;
+      plan.workers = 3;
       const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
       const std::size_t window = (block_ + page - 1) / page * page;
-      for (Path path : {Path::kRead, Path::kMapped, Path::kThreaded}) {
+      for (Path path : {Path::kRead, Path::kMapped, Path::kWorkers}) {
         plan.path = path;
-        const std::string who = path == Path::kRead ? "read()" : path == Path::kMapped ? "mapping" : "threads";
+        const std::string who = path == Path::kRead ? "read()" : path == Path::kMapped ? "mapping" : "workers";
         // The points a progress call may stand for, in order.
         std::vector<std::size_t> points;
         if (path == Path::kMapped) {
@@ -146,7 +147,7 @@ class Checker {
           for (std::size_t b = 0; b < size_; b += block_) points.push_back(std::min(size_, b + block_));
         }
         std::size_t next = 0, calls = 0;
-        // Where threads' running count stands: at the start 0, then the
+        // Where the workers' running count stands: at the start 0, then the
         // count up to the end of the last range combined.
         std::uint64_t standing = 0;
         if (::lseek(fd, 0, SEEK_SET) != 0) break;
@@ -155,10 +156,10 @@ class Checker {
               fd,
               [&](std::uint64_t sofar) {
                 ++calls;
-                // read() and a mapping report every point; threads also
+                // read() and a mapping report every point; workers also
                 // report where they stand while they wait for the next
                 // range, the first one included.
-                if (path == Path::kThreaded) {
+                if (path == Path::kWorkers) {
                   if (sofar == standing) return;
                   while (next < points.size() && ref_.before[points[next]] != sofar) ++next;
                   if (next == points.size())
@@ -183,7 +184,7 @@ class Checker {
               last = k + 1;
               break;
             }
-          if (path != Path::kThreaded && next != last)
+          if (path != Path::kWorkers && next != last)
             Fail(who + ": " + Num(next) + " progress calls, expected " + Num(last));
           if (size_ > 0 && calls == 0) Fail(who + ": no progress call");
         } catch (const DosError& e) {
@@ -207,19 +208,19 @@ class Checker {
     if (::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())) {
       const std::uint64_t expected = CountTaglinesByLine(text);
       using Path = CountPlan::Path;
-      for (Path path : {Path::kMapped, Path::kThreaded}) {
+      for (Path path : {Path::kMapped, Path::kWorkers}) {
         CountPlan plan;
         plan.path = path;
         plan.window = page;
         plan.range = page;
         plan.block = 1 + block_ % 97;
         plan.rangeBlock = 1 + block_ % 89;
-        plan.threads = 2;
+        plan.workers = 2;
         if (::lseek(fd, 0, SEEK_SET) != 0) break;
         try {
           const std::uint64_t n = CountTaglinesInFile(fd, {}, plan);
           if (n != expected)
-            Fail(std::string(path == Path::kMapped ? "mapping" : "threads") + " across a page edge " + Num(into) +
+            Fail(std::string(path == Path::kMapped ? "mapping" : "workers") + " across a page edge " + Num(into) +
                  " bytes in: " + Num(n) + ", expected " + Num(expected));
         } catch (const DosError& e) {
           Fail(std::string("page edge: DosError ") + e.what());

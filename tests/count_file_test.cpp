@@ -1,5 +1,5 @@
 // Counting an open file on each path (read(), a mapping in windows, worker
-// threads over ranges) against the line-by-line reading, with small sizes
+// processes over ranges) against the line-by-line reading, with small sizes
 // so that CR LF pairs, comments and Ctrl-Z fall on every kind of edge; and
 // files that shrink or grow while they are counted.
 #include "config/count_file.h"
@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "fuzz/count_reference.h"
 #include "platform/errors.h"
 #include "support/harness.h"
 
@@ -45,7 +46,7 @@ const char* Name(Path p) {
   switch (p) {
     case Path::kRead: return "read()";
     case Path::kMapped: return "mapping";
-    case Path::kThreaded: return "threads";
+    case Path::kWorkers: return "workers";
     default: return "chosen";
   }
 }
@@ -70,8 +71,8 @@ CountPlan PlanFor(Path path, const Sizes& s) {
   plan.window = s.window;
   plan.range = s.range;
   plan.rangeBlock = s.rangeBlock;
-  plan.threads = 4;
-  plan.threadedFrom = 3 * 4096;  // the chosen path takes threads on the longer texts
+  plan.workers = 4;
+  plan.workersFrom = 3 * 4096;  // the chosen path takes workers on the longer texts
   return plan;
 }
 
@@ -93,7 +94,7 @@ std::vector<std::string> EdgeTexts() {
 TEST(CountFile, EveryPathAgreesWithTheLineByLineReadingAtEveryEdge) {
   const auto texts = EdgeTexts();
   for (const Sizes& s : kSizes) {
-    for (Path path : {Path::kRead, Path::kMapped, Path::kThreaded, Path::kChoose}) {
+    for (Path path : {Path::kRead, Path::kMapped, Path::kWorkers, Path::kChoose}) {
       for (const std::string& text : texts) {
         // The tiny sizes only on the short texts: the others show nothing new.
         if (s.range < 10 && text.size() > 6000) continue;
@@ -114,7 +115,7 @@ TEST(CountFile, RandomTextsAgreeOnEveryPath) {
     for (char& c : text) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
     if (round % 4 == 0 && !text.empty()) text[std::uniform_int_distribution<std::size_t>(0, text.size() - 1)(rng)] = 26;
     const std::uint64_t expected = CountTaglinesByLine(text);
-    for (Path path : {Path::kRead, Path::kMapped, Path::kThreaded}) {
+    for (Path path : {Path::kRead, Path::kMapped, Path::kWorkers}) {
       MemFile file(text);
       ASSERT_EQ(CountTaglinesInFile(file.fd, {}, PlanFor(path, kSizes[round % 2])), expected)
           << Name(path) << ", seed " << seed << ", round " << round;
@@ -128,7 +129,7 @@ TEST(CountFile, ProgressComesOnTheCallingThreadAndEndsOnTheTotal) {
   std::string text;
   for (int i = 0; i < 20000; ++i) text += i % 5 == 0 ? ";comment\r\n" : "tagline\r\n";
   const std::uint64_t expected = CountTaglinesByLine(text);
-  for (Path path : {Path::kRead, Path::kMapped, Path::kThreaded}) {
+  for (Path path : {Path::kRead, Path::kMapped, Path::kWorkers}) {
     MemFile file(text);
     std::vector<std::uint64_t> seen;
     bool otherThread = false;
@@ -151,21 +152,45 @@ TEST(CountFile, ProgressComesOnTheCallingThreadAndEndsOnTheTotal) {
 
 
 // A trap may end the program at a dispatch point: the workers stop and are
-// joined before the count's caller sees the end.
+// reaped before the count's caller sees the end.
 TEST(CountFile, AnEndThrownByTheProgressStopsTheWorkers) {
   MemFile file(std::string(1 << 20, '\r'));
-  const int before = test::Threads();
-  CountPlan plan = PlanFor(Path::kThreaded, kSizes[0]);
+  CountPlan plan = PlanFor(Path::kWorkers, kSizes[0]);
   int calls = 0;
+  std::size_t workers = 0;
   EXPECT_THROW(CountTaglinesInFile(
                    file.fd,
                    [&](std::uint64_t) {
+                     workers = std::max(workers, test::ChildProcesses().size());
                      if (++calls == 2) throw ProgramEnd{130, false};
                    },
                    plan),
                ProgramEnd);
   EXPECT_EQ(calls, 2);
-  EXPECT_EQ(test::ThreadsSettledAt(before), before);
+  EXPECT_GT(workers, 0u) << "no worker seen during the count";
+  EXPECT_TRUE(test::ChildProcesses().empty());
+}
+
+// A worker that is killed midway leaves its range undone: the rest of the
+// file is read by the calling process, and the count is still the file's.
+TEST(CountFile, AKilledWorkerLeavesTheRestToTheCaller) {
+  std::string text;
+  while (text.size() < (std::size_t{4} << 20)) text += "tagline\r\n;comment\r\n";
+  MemFile file(text);
+  CountPlan plan = PlanFor(Path::kWorkers, kSizes[0]);
+  plan.range = 64 << 10;
+  plan.workers = 2;
+  bool killed = false;
+  const std::uint64_t n = CountTaglinesInFile(
+      file.fd,
+      [&](std::uint64_t) {
+        const auto workers = test::ChildProcesses();
+        if (!killed && !workers.empty()) killed = ::kill(workers.front(), SIGKILL) == 0;
+      },
+      plan);
+  EXPECT_TRUE(killed);
+  EXPECT_EQ(n, CountTaglinesByLine(text));
+  EXPECT_TRUE(test::ChildProcesses().empty());
 }
 
 // Not a regular file: read() as the bytes come.
@@ -262,7 +287,7 @@ TEST(CountFile, AFileCutByAnotherThreadMidCountNeverCrashes) {
     ::close(w);
   });
   for (int round = 0; round < 20; ++round) {
-    for (Path path : {Path::kMapped, Path::kThreaded}) {
+    for (Path path : {Path::kMapped, Path::kWorkers}) {
       const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
       ASSERT_GE(fd, 0);
       CountPlan plan;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/count_reference.h"
+
 namespace tav {
 namespace {
 

@@ -93,15 +93,15 @@ TEST(CountTaglines, OneLineLongerThanManyBlocksIsOneTagline) {
 }
 
 // The two ways a file is counted by the save: a file under the size where
-// threads begin to win on this thread (mapped or read), a larger one on
-// worker threads.
+// workers begin to win in the program's own process (mapped or read), a
+// larger one on worker processes.
 struct CountedFile {
   const char* name;
   std::size_t bytes;
 };
 const CountedFile kCountedFiles[] = {
-    {"this thread: four blocks", 4 * kCountBlockSize},
-    {"on threads: five ranges", 80 * kCountBlockSize},
+    {"in the process: four blocks", 4 * kCountBlockSize},
+    {"on workers: five ranges", 80 * kCountBlockSize},
 };
 
 // Keys trapped during a long count are handled while it runs, and the count
@@ -148,7 +148,6 @@ TEST(CountTaglines, TheFileIsClosedWhenTheProgramEndsDuringTheCount) {
     pc.backend.When([](const Console& c) { return c.screen().at(8, 48).ch != ' '; },
                     {PcKey::Extended(scan::kUp)});
     const int fdsBefore = OpenFds();
-    const int threadsBefore = test::Threads();
     int status = 0;
     try {
       CountTaglinesOnStatusRow();
@@ -158,7 +157,7 @@ TEST(CountTaglines, TheFileIsClosedWhenTheProgramEndsDuringTheCount) {
     EXPECT_EQ(status, 130);
     EXPECT_LT(Form().taglineCount, file.bytes);
     EXPECT_EQ(OpenFds(), fdsBefore);
-    EXPECT_EQ(test::ThreadsSettledAt(threadsBefore), threadsBefore);
+    EXPECT_TRUE(test::ChildProcesses().empty());
   }
 }
 

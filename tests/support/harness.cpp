@@ -96,4 +96,13 @@ int ThreadsSettledAt(int expected) {
   return n;
 }
 
+std::vector<int> ChildProcesses() {
+  std::vector<int> pids;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream children(task.path() / "children");
+    for (int pid = 0; children >> pid;) pids.push_back(pid);
+  }
+  return pids;
+}
+
 }  // namespace tav::test

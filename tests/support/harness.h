@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/headless.h"
@@ -60,5 +61,9 @@ std::array<int, 6> LocalMtime(const std::filesystem::path& path);
 // for the count to come down to `expected` and returns the count it saw last.
 int Threads();
 int ThreadsSettledAt(int expected);
+
+// The processes this process started that are not yet reaped, running or
+// ended: their process ids (from /proc/self/task/*/children).
+std::vector<int> ChildProcesses();
 
 }  // namespace tav::test

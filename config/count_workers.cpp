@@ -1,14 +1,9 @@
-// Counting a large file on worker processes. The file is cut into ranges;
-// each worker takes the next range and counts it from a mapping of it, or
-// reads it with pread() into a buffer of its own, whichever has counted
-// faster in that worker (as one core chooses for its windows). Processes,
-// not threads: each maps and unmaps in its own address space, which on
-// threads would stop every other thread of the process to flush its view
-// of the pages. Where a range begins (inside a line, at a line start, after
-// a CR) stands in the two bytes before it, which the worker reads first.
-// The calling process adds the ranges up in order, so the first Ctrl-Z ends
-// the text, calls the progress with the running total, and keeps the
-// signals (the workers hold them off, and die with it).
+// Counting a large file on worker processes: each takes the next range of
+// the file and counts it from a mapping or by pread(), whichever has been
+// faster for it. Processes, as threads that unmap would stop each other to
+// flush their view of the pages. A range's first bytes mean what the two
+// before it say. The calling process adds the ranges up in order (the first
+// Ctrl-Z ends the text), makes the progress calls and keeps the signals.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -36,8 +31,7 @@ namespace {
 // How often the calling process passes a dispatch point while it waits.
 constexpr int kProgressEveryMs = 10;
 
-// One range's count, and where the text stands after it, written by the
-// worker that counted it before it sets `done`.
+// One range's count and where the text stands after it, set before `done`.
 struct RangeCount {
   std::uint64_t count = 0;
   LineCarry after;
@@ -46,8 +40,7 @@ struct RangeCount {
   std::atomic<bool> done{false};
 };
 
-// What the workers and the calling process share: a mapping of their own
-// that each worker keeps across its fork.
+// What the workers and the calling process share across the fork.
 struct Shared {
   std::atomic<std::size_t> next{0};                 // the next range to take
   std::atomic<std::size_t> last{~std::size_t{0}};   // no range after it is needed
@@ -89,8 +82,7 @@ class Workers {
     }
   }
   ~Workers() {
-    // A worker still counting (the text ended, the caller was stopped) is
-    // not waited for.
+    // A worker still counting (the text ended, the caller was stopped) ends.
     for (const pid_t pid : pids_)
       if (pid > 0) ::kill(pid, SIGKILL);
     for (const pid_t pid : pids_)
@@ -203,13 +195,13 @@ class Workers {
 }  // namespace
 
 unsigned CountWorkers(const CountPlan& plan) {
-  if (plan.threads != 0) return plan.threads;
+  if (plan.workers != 0) return plan.workers;
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-std::uint64_t CountThreaded(int fd, std::uint64_t size, CountState& state, const CountProgress& progress,
+std::uint64_t CountOnWorkers(int fd, std::uint64_t size, CountState& state, const CountProgress& progress,
                             const CountPlan& plan) {
   // The workers' reads may wait on the disk; this process then presents at
   // each progress call.
