@@ -104,16 +104,14 @@ void MappingFaults::Set() {
   if (before.sa_sigaction != OnBus) gPreviousBus = before;
 }
 
-bool WindowWays::Mapped() const {
-  const bool readFaster = std::min(cost_[1][0], cost_[1][1]) <= std::min(cost_[0][0], cost_[0][1]);
-  return readFaster == (windows_ % 32 == 1);
-}
+bool WindowWays::Mapped() const { return mapped_ != ((windows_ - kept_) % 32 == 2); }
 
 void WindowWays::Took(bool mapped, std::chrono::steady_clock::time_point start, std::size_t bytes) {
-  double* last = cost_[mapped ? 0 : 1];
-  last[1] = last[0];
-  last[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-            static_cast<double>(std::max<std::size_t>(bytes, 1));
+  const double cost = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                      static_cast<double>(std::max<std::size_t>(bytes, 1));
+  // A trial of the other way is held against the window just before it.
+  if (mapped != mapped_ && cost < last_) kept_ = windows_;
+  if (mapped == mapped_ || cost < last_) mapped_ = mapped, last_ = cost;
   ++windows_;
 }
 

@@ -83,19 +83,20 @@ class MappingFaults {
   MappingFaults& operator=(const MappingFaults&) = delete;
   static void Set();
 };
-// The way of each window where it is chosen: the one that counted faster
-// per byte in the better of its last two windows (one during which the
-// processor ran another program is not held against it); the first read,
-// the other way again every 32nd window, so a file whose pages change
-// along it is followed.
+// The way of each window where it is chosen: reading at first; the other
+// way in the third window (the first pays for starting), two windows after
+// the way changes and every 32 after that, kept when it counted faster per
+// byte than the window just before it (side by side, both met the machine
+// in the same state). A file whose pages change along it is followed.
 class WindowWays {
  public:
   bool Mapped() const;
   void Took(bool mapped, std::chrono::steady_clock::time_point start, std::size_t bytes);
 
  private:
-  double cost_[2][2] = {{1e30, 1e30}, {1e30, 1e30}};  // [0] mapped, [1] read; the last first
-  std::size_t windows_ = 0;
+  bool mapped_ = false;  // the way kept
+  double last_ = 0;      // seconds per byte of its last window
+  std::size_t windows_ = 0, kept_ = 0;  // windows counted; the window that changed the way
 };
 // Up to `size` bytes at `offset` by pread(), short only at the end of the
 // file or where a read fails (then `error` is its errno).

@@ -151,6 +151,36 @@ TEST(CountFile, ProgressComesOnTheCallingThreadAndEndsOnTheTotal) {
 }
 
 
+// The way each window goes, for windows whose time per byte is given: the
+// other way is tried in the third window, two after a change and every 32
+// after that, and kept when it was faster than the window before it.
+TEST(WindowWays, KeepsTheWayThatWasFasterBesideTheWindowBeforeIt) {
+  struct Case {
+    const char* name;
+    int mappingFasterFrom;  // the first window a mapping counts faster in
+    std::string expected;   // per window: 'M' mapped, '.' read
+  };
+  const auto n = [](std::size_t count, char c) { return std::string(count, c); };
+  const Case cases[] = {
+      {"mapping faster throughout", 0, ".." + n(2, 'M') + "." + n(31, 'M') + "." + n(31, 'M') + "."},
+      {"reading faster throughout", 1000, "..M" + n(31, '.') + "M" + n(31, '.') + "M" + n(3, '.')},
+      {"mapping faster from window 40", 40, "..M" + n(31, '.') + "M" + n(31, '.') + "MM.M"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowWays ways;
+    std::string got;
+    for (std::size_t w = 0; w < c.expected.size(); ++w) {
+      const bool mapped = ways.Mapped();
+      const bool fast = mapped == (static_cast<int>(w) >= c.mappingFasterFrom);
+      // The slow way a minute late: no pause of the machine makes the fast one look slower.
+      ways.Took(mapped, std::chrono::steady_clock::now() - std::chrono::seconds(fast ? 0 : 60), 1);
+      got += mapped ? 'M' : '.';
+    }
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
 // A trap may end the program at a dispatch point: the workers stop and are
 // reaped before the count's caller sees the end.
 TEST(CountFile, AnEndThrownByTheProgressStopsTheWorkers) {
