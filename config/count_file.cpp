@@ -144,12 +144,12 @@ namespace {
 
 // The first `size` bytes from a mapping in windows (or, where the path is
 // chosen, each window the way WindowWays gives it); stops early where a
-// window cannot be mapped or the file turns out shorter. The offset it got to.
-std::uint64_t CountMapped(int fd, std::uint64_t size, std::uint8_t* buffer, CountState& state,
+// window cannot be mapped or the file turns out shorter. `buffer` holds
+// `block` bytes. The offset it got to.
+std::uint64_t CountMapped(int fd, std::uint64_t size, std::uint8_t* buffer, std::size_t block, CountState& state,
                           const CountProgress& progress, const CountPlan& plan) {
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::size_t window = std::max<std::size_t>(1, (plan.window + page - 1) / page) * page;
-  const std::size_t block = std::max<std::size_t>(plan.block, 1);
   WindowWays ways;
   MappingFaults faults;
   std::uint64_t offset = 0;
@@ -205,9 +205,9 @@ std::uint64_t CountTaglinesInFile(int fd, const CountProgress& progress, const C
   if (sized && plan.path != Path::kRead) {
     const auto size = static_cast<std::uint64_t>(st.st_size);
     const bool onWorkers = plan.path == Path::kWorkers ||
-                          (plan.path == Path::kChoose && size >= plan.workersFrom && CountWorkers(plan) > 1);
+                           (plan.path == Path::kChoose && size >= plan.workersFrom && CountWorkers(plan) > 1);
     offset = onWorkers ? CountOnWorkers(fd, size, state, progress, plan)
-                      : CountMapped(fd, size, buffer.get(), state, progress, plan);
+                       : CountMapped(fd, size, buffer.get(), block, state, progress, plan);
     if (state.carry.ended) return state.count;
     // What the file holds past that point (it grew, or was not mapped) is
     // read from there on.

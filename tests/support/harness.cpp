@@ -4,13 +4,11 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace tav::test {
 
@@ -78,22 +76,6 @@ std::array<int, 6> LocalMtime(const std::filesystem::path& path) {
   time_t t = st.st_mtim.tv_sec;
   localtime_r(&t, &tm);
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
-
-int Threads() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
-
-int ThreadsSettledAt(int expected) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  int n = Threads();
-  while (n != expected && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    n = Threads();
-  }
-  return n;
 }
 
 std::vector<int> ChildProcesses() {

@@ -56,12 +56,6 @@ void SetLocalMtime(const std::filesystem::path& path, int year, int month, int d
 // The local date and time of `path`: {year, month, day, hour, minute, second}.
 std::array<int, 6> LocalMtime(const std::filesystem::path& path);
 
-// The threads of this process. A joined thread can stay listed for a moment
-// while the kernel finishes its exit, so ThreadsSettledAt waits (up to 5 s)
-// for the count to come down to `expected` and returns the count it saw last.
-int Threads();
-int ThreadsSettledAt(int expected);
-
 // The processes this process started that are not yet reaped, running or
 // ended: their process ids (from /proc/self/task/*/children).
 std::vector<int> ChildProcesses();
