@@ -104,13 +104,17 @@ void MappingFaults::Set() {
   if (before.sa_sigaction != OnBus) gPreviousBus = before;
 }
 
-bool WindowWays::Mapped() const { return mapped_ != ((windows_ - kept_) % 32 == 2); }
+bool WindowWays::Mapped() const { return mapped_ != (windows_ == trial_); }
 
 void WindowWays::Took(bool mapped, std::chrono::steady_clock::time_point start, std::size_t bytes) {
   const double cost = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
                       static_cast<double>(std::max<std::size_t>(bytes, 1));
   // A trial of the other way is held against the window just before it.
-  if (mapped != mapped_ && cost < last_) kept_ = windows_;
+  if (mapped != mapped_) {
+    const bool won = cost < last_;
+    trial_ = windows_ + (won ? 2 : gap_);
+    gap_ = won ? 32 : std::min<std::size_t>(2 * gap_, 128);
+  }
   if (mapped == mapped_ || cost < last_) mapped_ = mapped, last_ = cost;
   ++windows_;
 }

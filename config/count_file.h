@@ -84,10 +84,12 @@ class MappingFaults {
   static void Set();
 };
 // The way of each window where it is chosen: reading at first; the other
-// way in the third window (the first pays for starting), two windows after
-// the way changes and every 32 after that, kept when it counted faster per
-// byte than the window just before it (side by side, both met the machine
-// in the same state). A file whose pages change along it is followed.
+// way in the third window (the first pays for starting) and two windows
+// after the way changes, kept when it counted faster per byte than the
+// window just before it (side by side, both met the machine in the same
+// state). After a trial that loses the next comes 32 windows later, then
+// 64, then every 128: a file whose pages change along it is followed, and
+// one whose pages are all alike pays for few trials.
 class WindowWays {
  public:
   bool Mapped() const;
@@ -96,7 +98,8 @@ class WindowWays {
  private:
   bool mapped_ = false;  // the way kept
   double last_ = 0;      // seconds per byte of its last window
-  std::size_t windows_ = 0, kept_ = 0;  // windows counted; the window that changed the way
+  std::size_t windows_ = 0;  // windows counted
+  std::size_t trial_ = 2, gap_ = 32;  // the window of the next trial; the gap after it if it loses
 };
 // Up to `size` bytes at `offset` by pread(), short only at the end of the
 // file or where a read fails (then `error` is its errno).

@@ -38,7 +38,7 @@ inline Masks Masks64(const std::uint8_t* p) {
   return m;
 }
 
-constexpr bool NoCtrlZ256(const std::uint8_t*) { return false; }
+constexpr bool NoCtrlZInStretch(const std::uint8_t*) { return false; }
 
 #include "config/count_kernel_body.inc"
 

@@ -33,7 +33,8 @@ inline Masks Masks64(const std::uint8_t* p) {
                 d = _mm_loadu_si128(q + 3);
   return {Bits(a, b, c, d, 13), Bits(a, b, c, d, 10), Bits(a, b, c, d, ';'), Bits(a, b, c, d, 26)};
 }
-constexpr bool NoCtrlZ256(const std::uint8_t*) { return false; }
+// Stretches are slower than 64-byte steps with SSE2 (measured): none here.
+constexpr bool NoCtrlZInStretch(const std::uint8_t*) { return false; }
 #include "config/count_kernel_body.inc"
 }  // namespace sse2
 
@@ -56,7 +57,15 @@ TAV_KERNEL inline Masks Masks64(const std::uint8_t* p) {
                                          _mm256_set1_epi8(-1));
   return {Bits(a, b, 13), Bits(a, b, 10), Bits(a, b, ';'), ctrlZ ? Bits(a, b, 26) : 0};
 }
-constexpr bool NoCtrlZ256(const std::uint8_t*) { return false; }
+// A byte XOR 26 is 0 only for a Ctrl-Z: the minimum over the steps' bytes tells.
+TAV_KERNEL inline bool NoCtrlZInStretch(const std::uint8_t* p) {
+  const __m256i z = _mm256_set1_epi8(26);
+  __m256i least = _mm256_set1_epi8(-1);
+#pragma GCC unroll 8
+  for (int k = 0; k < 8; ++k)
+    least = _mm256_min_epu8(least, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 62 * (k / 2) + 32 * (k % 2))), z));
+  return _mm256_testz_si256(_mm256_cmpeq_epi8(least, _mm256_setzero_si256()), _mm256_set1_epi8(-1));
+}
 #include "config/count_kernel_body.inc"
 }  // namespace avx2
 
@@ -74,11 +83,10 @@ TAV_KERNEL inline Masks Masks64(const std::uint8_t* p) {
   const __m512i v = _mm512_loadu_si512(p);
   return {Bits(v, 13), Bits(v, 10), Bits(v, ';'), Bits(v, 26)};
 }
-// A byte XOR 26 is 0 only for a Ctrl-Z: the minimum over 256 bytes tells.
-TAV_KERNEL inline bool NoCtrlZ256(const std::uint8_t* p) {
+TAV_KERNEL inline bool NoCtrlZInStretch(const std::uint8_t* p) {
   const __m512i z = _mm512_set1_epi8(26);
   __m512i least = _mm512_xor_si512(_mm512_loadu_si512(p), z);
-  for (int k = 1; k < 4; ++k) least = _mm512_min_epu8(least, _mm512_xor_si512(_mm512_loadu_si512(p + 64 * k), z));
+  for (int k = 1; k < 4; ++k) least = _mm512_min_epu8(least, _mm512_xor_si512(_mm512_loadu_si512(p + 62 * k), z));
   return _mm512_test_epi8_mask(least, least) == ~std::uint64_t{0};
 }
 #include "config/count_kernel_body.inc"

@@ -152,19 +152,23 @@ TEST(CountFile, ProgressComesOnTheCallingThreadAndEndsOnTheTotal) {
 
 
 // The way each window goes, for windows whose time per byte is given: the
-// other way is tried in the third window, two after a change and every 32
-// after that, and kept when it was faster than the window before it.
+// other way is tried in the third window and two after a change, after a
+// losing trial 32, 64 and then 128 windows later, and kept when it was
+// faster than the window before it.
 TEST(WindowWays, KeepsTheWayThatWasFasterBesideTheWindowBeforeIt) {
   struct Case {
     const char* name;
-    int mappingFasterFrom;  // the first window a mapping counts faster in
+    int mappingFasterFrom;  // the first window a mapping counts faster in (negative: see below)
     std::string expected;   // per window: 'M' mapped, '.' read
   };
   const auto n = [](std::size_t count, char c) { return std::string(count, c); };
   const Case cases[] = {
-      {"mapping faster throughout", 0, ".." + n(2, 'M') + "." + n(31, 'M') + "." + n(31, 'M') + "."},
-      {"reading faster throughout", 1000, "..M" + n(31, '.') + "M" + n(31, '.') + "M" + n(3, '.')},
-      {"mapping faster from window 40", 40, "..M" + n(31, '.') + "M" + n(31, '.') + "MM.M"},
+      {"mapping faster throughout", 0,
+       ".." + n(2, 'M') + "." + n(31, 'M') + "." + n(63, 'M') + "." + n(127, 'M') + "." + n(127, 'M') + "."},
+      {"reading faster throughout", 1000,
+       "..M" + n(31, '.') + "M" + n(63, '.') + "M" + n(127, '.') + "M" + n(127, '.') + "M."},
+      {"mapping faster from window 40", 40, "..M" + n(31, '.') + "M" + n(63, '.') + "MM." + n(31, 'M') + "."},
+      {"reading faster again from window 20", -20, "..MM." + n(31, 'M') + "..M" + n(31, '.') + "M"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,7 +176,10 @@ TEST(WindowWays, KeepsTheWayThatWasFasterBesideTheWindowBeforeIt) {
     std::string got;
     for (std::size_t w = 0; w < c.expected.size(); ++w) {
       const bool mapped = ways.Mapped();
-      const bool fast = mapped == (static_cast<int>(w) >= c.mappingFasterFrom);
+      // A negative start: a mapping is faster up to that window, no longer after.
+      const int from = c.mappingFasterFrom;
+      const bool mappingFaster = from >= 0 ? static_cast<int>(w) >= from : static_cast<int>(w) < -from;
+      const bool fast = mapped == mappingFaster;
       // The slow way a minute late: no pause of the machine makes the fast one look slower.
       ways.Took(mapped, std::chrono::steady_clock::now() - std::chrono::seconds(fast ? 0 : 60), 1);
       got += mapped ? 'M' : '.';

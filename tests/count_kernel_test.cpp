@@ -71,7 +71,10 @@ const std::vector<Case>& Cases() {
       {"comment line ended by CR LF LF", ";a\r\n\n", 1},
       {"NUL bytes are ordinary", "\0\r\n\0;"s, 2},
       {"high bytes are ordinary", "\xff\r\n\xbb\r\n;\x80", 2},
-      // Block boundaries of the kernels fall every 64 bytes.
+      // After the first two bytes the kernels count in steps of 62 bytes,
+      // each seeing the two before it: edges at bytes 2, 64, 126 and so on.
+      {"CR as byte 1, ';' as byte 2", "\r;" + Pad(70), 1},
+      {"CR LF as bytes 0 and 1, then a tagline", "\r\nx" + Pad(70), 2},
       {"CR as byte 63", Pad(63) + "\r" + "b\r\n", 2},
       {"CR as byte 64", Pad(64) + "\r" + "b\r\n", 2},
       {"CR LF split across 64-byte blocks", Pad(63) + "\r\n" + "b", 2},
@@ -88,10 +91,18 @@ const std::vector<Case>& Cases() {
       {"CR at the end of a vector in the bulk", Pad(127) + "\r;" + Pad(200) + "\rz", 2},
       {"Ctrl-Z deep in the bulk", Line(";c") + Repeat("t\r\n", 3000) + "\x1a" + Repeat("u\r\n", 50), 3000},
       {"Ctrl-Z in the last bytes", Repeat("t\r\n", 3000) + "\r\x1a", 3001},
-      // Stretches of 256 bytes are first checked for a Ctrl-Z as a whole.
-      {"Ctrl-Z as the last byte of the first stretch", Pad(254) + "\r\x1a" + Line("b"), 1},
-      {"Ctrl-Z as the first byte of the second stretch", Pad(255) + "\r\x1a" + Line("b"), 1},
-      {"CR LF split across two stretches", Pad(255) + "\r\n;b\r\n" + Pad(300) + "\rc", 3},
+      // From 250 bytes on, stretches of 248 bytes from the third byte on are
+      // checked for a Ctrl-Z as a whole (with the two bytes before them) and
+      // counted in steps of 62 bytes, each seeing the two bytes before it.
+      {"Ctrl-Z as the last byte of the first stretch", Pad(248) + "\r\x1a" + Line("b"), 1},
+      {"Ctrl-Z as the first byte of the second stretch", Pad(249) + "\r\x1a" + Line("b"), 1},
+      {"CR LF split across two stretches", Pad(249) + "\r\n;b\r\n" + Pad(300) + "\rc", 3},
+      {"CR LF split across two steps", Pad(63) + "\r\n;b\r\n" + Pad(300), 2},
+      {"CR as the last byte of a step, ';' after it", Pad(125) + "\r;x\r\n" + Pad(300), 2},
+      {"CR LF LF across a step edge", Pad(186) + "\r\n\n" + Pad(300), 2},
+      {"';' as the first byte of the first stretch", "\r\n;" + Pad(300), 1},
+      {"a tagline as the first byte of the first stretch", "\r\nx" + Pad(300), 2},
+      {"CR, then ';' as the first byte of the first stretch", "a\r;" + Pad(300), 1},
       {"one long line, past a run of 255 vectors", Pad(20000), 1},
       {"a long comment then a tagline", ";" + Pad(20000) + "\r\nx", 1},
   };
@@ -115,7 +126,7 @@ TEST(CountKernels, EveryKernelAgreesOnTheTableFedWholeAndInPieces) {
       // minutes under the sanitizers and show nothing new.)
       const std::size_t splits = std::min<std::size_t>(c.text.size(), 200);
       for (std::size_t s = 0; s <= splits; ++s) ASSERT_EQ(Feed(k, c.text, {s}), c.taglines) << s;
-      for (std::size_t piece : {1, 2, 3, 7, 63, 64, 65, 127, 4096}) {
+      for (std::size_t piece : {1, 2, 3, 7, 63, 64, 65, 127, 249, 250, 251, 4096}) {
         if (piece < 63 && c.text.size() > 10000) continue;
         std::vector<std::size_t> pieces(c.text.size() / piece + 1, piece);
         ASSERT_EQ(Feed(k, c.text, pieces), c.taglines) << "pieces of " << piece;
