@@ -88,10 +88,12 @@ class MappingFaults {
 // after the way changes, kept when it counted faster per byte than the
 // window just before it (side by side, both met the machine in the same
 // state). After a trial that loses the next comes 32 windows later, then
-// 64, then every 128: a file whose pages change along it is followed, and
-// one whose pages are all alike pays for few trials.
+// twice as far each time up to `longestGap`: a file whose pages change along
+// it is followed, and one whose pages are all alike pays for few trials. (A
+// worker, which sees only every few ranges of the file, tries every 32.)
 class WindowWays {
  public:
+  explicit WindowWays(std::size_t longestGap = 128) : longest_(longestGap) {}
   bool Mapped() const;
   void Took(bool mapped, std::chrono::steady_clock::time_point start, std::size_t bytes);
 
@@ -100,6 +102,7 @@ class WindowWays {
   double last_ = 0;      // seconds per byte of its last window
   std::size_t windows_ = 0;  // windows counted
   std::size_t trial_ = 2, gap_ = 32;  // the window of the next trial; the gap after it if it loses
+  std::size_t longest_;
 };
 // Up to `size` bytes at `offset` by pread(), short only at the end of the
 // file or where a read fails (then `error` is its errno).

@@ -137,7 +137,7 @@ class Workers {
 
   // A worker's whole life.
   void Work(std::uint8_t* buf) {
-    WindowWays ways;
+    WindowWays ways(32);
     for (;;) {
       const std::size_t i = shared_->next.fetch_add(1);
       if (i >= ranges_) return;

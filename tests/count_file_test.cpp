@@ -160,6 +160,7 @@ TEST(WindowWays, KeepsTheWayThatWasFasterBesideTheWindowBeforeIt) {
     const char* name;
     int mappingFasterFrom;  // the first window a mapping counts faster in (negative: see below)
     std::string expected;   // per window: 'M' mapped, '.' read
+    std::size_t longestGap = 128;
   };
   const auto n = [](std::size_t count, char c) { return std::string(count, c); };
   const Case cases[] = {
@@ -169,10 +170,11 @@ TEST(WindowWays, KeepsTheWayThatWasFasterBesideTheWindowBeforeIt) {
        "..M" + n(31, '.') + "M" + n(63, '.') + "M" + n(127, '.') + "M" + n(127, '.') + "M."},
       {"mapping faster from window 40", 40, "..M" + n(31, '.') + "M" + n(63, '.') + "MM." + n(31, 'M') + "."},
       {"reading faster again from window 20", -20, "..MM." + n(31, 'M') + "..M" + n(31, '.') + "M"},
+      {"a worker's ways, reading faster throughout", 1000, "..M" + n(31, '.') + "M" + n(31, '.') + "M.", 32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WindowWays ways;
+    WindowWays ways(c.longestGap);
     std::string got;
     for (std::size_t w = 0; w < c.expected.size(); ++w) {
       const bool mapped = ways.Mapped();
