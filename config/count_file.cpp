@@ -113,7 +113,7 @@ void WindowWays::Took(bool mapped, std::chrono::steady_clock::time_point start, 
   if (mapped != mapped_) {
     const bool won = cost < last_;
     trial_ = windows_ + (won ? 2 : gap_);
-    gap_ = won ? 32 : std::min(2 * gap_, longest_);
+    gap_ = won ? 32 : std::min<std::size_t>(2 * gap_, 128);
   }
   if (mapped == mapped_ || cost < last_) mapped_ = mapped, last_ = cost;
   ++windows_;

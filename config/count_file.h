@@ -88,12 +88,10 @@ class MappingFaults {
 // after the way changes, kept when it counted faster per byte than the
 // window just before it (side by side, both met the machine in the same
 // state). After a trial that loses the next comes 32 windows later, then
-// twice as far each time up to `longestGap`: a file whose pages change along
-// it is followed, and one whose pages are all alike pays for few trials. (A
-// worker, which sees only every few ranges of the file, tries every 32.)
+// 64, then every 128: a file whose pages change along it is followed, and
+// one whose pages are all alike pays for few trials.
 class WindowWays {
  public:
-  explicit WindowWays(std::size_t longestGap = 128) : longest_(longestGap) {}
   bool Mapped() const;
   void Took(bool mapped, std::chrono::steady_clock::time_point start, std::size_t bytes);
 
@@ -102,8 +100,16 @@ class WindowWays {
   double last_ = 0;      // seconds per byte of its last window
   std::size_t windows_ = 0;  // windows counted
   std::size_t trial_ = 2, gap_ = 32;  // the window of the next trial; the gap after it if it loses
-  std::size_t longest_;
 };
+// What the workers know of a range: the way it was counted and what it cost.
+struct RangeWay {
+  bool mapped = false;
+  double cost = -1;  // seconds per byte; negative: not done, or its read failed
+};
+// The way for range i on the workers: the way that was faster in the latest
+// ranges done before it (the file's pages near it), whoever counted them;
+// the other way every 32 ranges, held against the kept way's latest ranges.
+bool RangeMapped(std::size_t i, const std::function<RangeWay(std::size_t)>& range);
 // Up to `size` bytes at `offset` by pread(), short only at the end of the
 // file or where a read fails (then `error` is its errno).
 std::size_t ReadAt(int fd, std::uint8_t* buf, std::size_t size, std::uint64_t offset, int& error);

@@ -37,6 +37,8 @@ struct RangeCount {
   LineCarry after;
   std::uint64_t got = 0;  // bytes counted: fewer than the range's when the file shrank
   int error = 0;          // errno of a failed read
+  bool mapped = false;    // counted from a mapping, not read
+  double cost = 0;        // seconds per byte it took
   std::atomic<bool> done{false};
 };
 
@@ -137,12 +139,11 @@ class Workers {
 
   // A worker's whole life.
   void Work(std::uint8_t* buf) {
-    WindowWays ways(32);
     for (;;) {
       const std::size_t i = shared_->next.fetch_add(1);
       if (i >= ranges_) return;
       RangeCount& r = results_[i];
-      if (i <= shared_->last) Count(i, buf, ways, r);
+      if (i <= shared_->last) Count(i, buf, r);
       if (r.error != 0 || r.got < RangeSize(i) || r.after.ended) {
         std::size_t end = shared_->last;
         while (i < end && !shared_->last.compare_exchange_weak(end, i)) {
@@ -157,7 +158,7 @@ class Workers {
     }
   }
 
-  void Count(std::size_t i, std::uint8_t* buf, WindowWays& ways, RangeCount& r) {
+  void Count(std::size_t i, std::uint8_t* buf, RangeCount& r) {
     const std::uint64_t start = i * range_;
     CountState state;
     if (start > 0) {
@@ -168,14 +169,20 @@ class Workers {
       const bool cr = before[1] == 13, crLf = before[0] == 13 && before[1] == 10;
       state.carry.where = cr ? LineCarry::kAfterCr : crLf ? LineCarry::kLineStart : LineCarry::kInLine;
     }
-    const bool mapped = ways.Mapped();
+    r.mapped = RangeMapped(i, [this](std::size_t j) {
+      const RangeCount& done = results_[j];
+      return done.done && done.error == 0 ? RangeWay{done.mapped, done.cost} : RangeWay{};
+    });
     const auto began = std::chrono::steady_clock::now();
     const auto size = static_cast<std::size_t>(RangeSize(i));
-    r.got = CountWindow(fd_, start, size, mapped, buf, block_, state, {}, r.error);
+    r.got = CountWindow(fd_, start, size, r.mapped, buf, block_, state, {}, r.error);
     // A range that cannot be mapped is read.
-    if (mapped && r.got == 0 && r.error == 0 && !state.carry.ended)
+    if (r.mapped && r.got == 0 && r.error == 0 && !state.carry.ended) {
+      r.mapped = false;
       r.got = CountWindow(fd_, start, size, false, buf, block_, state, {}, r.error);
-    ways.Took(mapped, began, size);
+    }
+    r.cost = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() /
+             static_cast<double>(size);
     r.count = state.count;
     r.after = state.carry;
   }
@@ -193,6 +200,20 @@ class Workers {
 };
 
 }  // namespace
+
+bool RangeMapped(std::size_t i, const std::function<RangeWay(std::size_t)>& range) {
+  // Per way, read and mapped: the least cost of its latest four ranges (one
+  // range slowed by the machine does not turn the way), and how many seen.
+  double best[2] = {0, 0};
+  int seen[2] = {0, 0};
+  for (std::size_t j = i; j > 0 && i - j < 64 && (seen[0] < 4 || seen[1] < 4);) {
+    const RangeWay r = range(--j);
+    if (r.cost < 0 || seen[r.mapped] == 4) continue;
+    best[r.mapped] = seen[r.mapped]++ == 0 ? r.cost : std::min(best[r.mapped], r.cost);
+  }
+  const bool mapped = seen[1] > 0 && (seen[0] == 0 || best[1] < best[0]);
+  return mapped != (i % 32 == 2);
+}
 
 unsigned CountWorkers(const CountPlan& plan) {
   if (plan.workers != 0) return plan.workers;

@@ -160,7 +160,6 @@ TEST(WindowWays, KeepsTheWayThatWasFasterBesideTheWindowBeforeIt) {
     const char* name;
     int mappingFasterFrom;  // the first window a mapping counts faster in (negative: see below)
     std::string expected;   // per window: 'M' mapped, '.' read
-    std::size_t longestGap = 128;
   };
   const auto n = [](std::size_t count, char c) { return std::string(count, c); };
   const Case cases[] = {
@@ -170,11 +169,10 @@ TEST(WindowWays, KeepsTheWayThatWasFasterBesideTheWindowBeforeIt) {
        "..M" + n(31, '.') + "M" + n(63, '.') + "M" + n(127, '.') + "M" + n(127, '.') + "M."},
       {"mapping faster from window 40", 40, "..M" + n(31, '.') + "M" + n(63, '.') + "MM." + n(31, 'M') + "."},
       {"reading faster again from window 20", -20, "..MM." + n(31, 'M') + "..M" + n(31, '.') + "M"},
-      {"a worker's ways, reading faster throughout", 1000, "..M" + n(31, '.') + "M" + n(31, '.') + "M.", 32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WindowWays ways(c.longestGap);
+    WindowWays ways;
     std::string got;
     for (std::size_t w = 0; w < c.expected.size(); ++w) {
       const bool mapped = ways.Mapped();
@@ -187,6 +185,38 @@ TEST(WindowWays, KeepsTheWayThatWasFasterBesideTheWindowBeforeIt) {
       got += mapped ? 'M' : '.';
     }
     EXPECT_EQ(got, c.expected);
+  }
+}
+
+// The workers' way for a range, from the ranges done before it: the best of
+// the latest four of each way within 64 ranges, whoever counted them.
+TEST(RangeWays, FollowTheFasterWayOfTheLatestRangesDone) {
+  struct Case {
+    const char* name;
+    std::size_t range;
+    std::vector<RangeWay> before;  // ranges 0..range-1 (not done where the cost is negative)
+    bool mapped;
+  };
+  const RangeWay read{false, 2e-9}, mapped{true, 1e-9}, slowMapped{true, 4e-9}, notDone{};
+  const auto runOf = [](std::size_t n, RangeWay w) { return std::vector<RangeWay>(n, w); };
+  const auto join = [](std::vector<RangeWay> a, const std::vector<RangeWay>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Case cases[] = {
+      {"nothing done yet: read", 0, {}, false},
+      {"the first trial maps", 2, runOf(2, notDone), true},
+      {"only read so far: read", 20, runOf(20, read), false},
+      {"a trial every 32 ranges", 34, runOf(34, read), true},
+      {"mapping was faster: mapped", 20, join(runOf(10, read), runOf(10, mapped)), true},
+      {"a trial of reading where mapping is kept", 66, join(runOf(60, read), runOf(6, mapped)), false},
+      {"the latest of each way count", 40, join(join(runOf(20, mapped), runOf(10, read)), runOf(10, slowMapped)), false},
+      {"one slow range does not turn the way", 20, join(join(runOf(10, read), runOf(9, mapped)), {slowMapped}), true},
+      {"ranges not done are passed over", 20, join(runOf(10, mapped), runOf(10, notDone)), true},
+      {"what lies 64 ranges back is forgotten", 100, join(runOf(30, mapped), runOf(70, read)), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RangeMapped(c.range, [&](std::size_t j) { return c.before.at(j); }), c.mapped) << c.name;
   }
 }
 
