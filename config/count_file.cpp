@@ -104,19 +104,17 @@ void MappingFaults::Set() {
   if (before.sa_sigaction != OnBus) gPreviousBus = before;
 }
 
-bool WindowWays::Mapped() const { return mapped_ != (windows_ == trial_); }
-
-void WindowWays::Took(bool mapped, std::chrono::steady_clock::time_point start, std::size_t bytes) {
-  const double cost = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                      static_cast<double>(std::max<std::size_t>(bytes, 1));
-  // A trial of the other way is held against the window just before it.
-  if (mapped != mapped_) {
-    const bool won = cost < last_;
-    trial_ = windows_ + (won ? 2 : gap_);
-    gap_ = won ? 32 : std::min<std::size_t>(2 * gap_, 128);
+bool RangeMapped(std::size_t i, std::size_t every, const std::function<RangeWay(std::size_t)>& range) {
+  // Per way, read and mapped: the least cost of its latest four ranges, and how many seen.
+  double best[2] = {0, 0};
+  int seen[2] = {0, 0};
+  for (std::size_t j = i; j > 0 && i - j < 64 && (seen[0] < 4 || seen[1] < 4);) {
+    const RangeWay r = range(--j);
+    if (r.cost < 0 || seen[r.mapped] == 4) continue;
+    best[r.mapped] = seen[r.mapped]++ == 0 ? r.cost : std::min(best[r.mapped], r.cost);
   }
-  if (mapped == mapped_ || cost < last_) mapped_ = mapped, last_ = cost;
-  ++windows_;
+  const bool mapped = seen[1] > 0 && (seen[0] == 0 || best[1] < best[0]);
+  return mapped != (i % every == 2);
 }
 
 std::uint64_t CountWindow(int fd, std::uint64_t offset, std::size_t len, bool mapped, std::uint8_t* buffer,
@@ -147,25 +145,27 @@ std::uint64_t CountWindow(int fd, std::uint64_t offset, std::size_t len, bool ma
 namespace {
 
 // The first `size` bytes from a mapping in windows (or, where the path is
-// chosen, each window the way WindowWays gives it); stops early where a
+// chosen, each window the way RangeMapped gives it); stops early where a
 // window cannot be mapped or the file turns out shorter. `buffer` holds
 // `block` bytes. The offset it got to.
 std::uint64_t CountMapped(int fd, std::uint64_t size, std::uint8_t* buffer, std::size_t block, CountState& state,
                           const CountProgress& progress, const CountPlan& plan) {
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::size_t window = std::max<std::size_t>(1, (plan.window + page - 1) / page) * page;
-  WindowWays ways;
   MappingFaults faults;
+  RangeWay latest[64];  // the latest windows' ways, by window number modulo 64
   std::uint64_t offset = 0;
-  while (offset < size && !state.carry.ended) {
+  for (std::size_t w = 0; offset < size && !state.carry.ended; ++w) {
     const auto len = static_cast<std::size_t>(std::min<std::uint64_t>(window, size - offset));
     BeforeBlockingCall();  // populating or reading the window may wait on the disk
-    const bool mapped = plan.path != CountPlan::Path::kChoose || ways.Mapped();
+    const bool mapped = plan.path != CountPlan::Path::kChoose ||
+                        RangeMapped(w, 128, [&latest](std::size_t j) { return latest[j % 64]; });
     const auto start = std::chrono::steady_clock::now();
     int error = 0;
     const std::uint64_t got = CountWindow(fd, offset, len, mapped, buffer, block, state, progress, error);
     if (error != 0) ThrowErrno(error, "read tagline file");
-    ways.Took(mapped, start, len);
+    latest[w % 64] = {mapped, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                                  static_cast<double>(len)};
     offset += got;
     if (got < len) break;
   }

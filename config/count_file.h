@@ -83,33 +83,18 @@ class MappingFaults {
   MappingFaults& operator=(const MappingFaults&) = delete;
   static void Set();
 };
-// The way of each window where it is chosen: reading at first; the other
-// way in the third window (the first pays for starting) and two windows
-// after the way changes, kept when it counted faster per byte than the
-// window just before it (side by side, both met the machine in the same
-// state). After a trial that loses the next comes 32 windows later, then
-// 64, then every 128: a file whose pages change along it is followed, and
-// one whose pages are all alike pays for few trials.
-class WindowWays {
- public:
-  bool Mapped() const;
-  void Took(bool mapped, std::chrono::steady_clock::time_point start, std::size_t bytes);
-
- private:
-  bool mapped_ = false;  // the way kept
-  double last_ = 0;      // seconds per byte of its last window
-  std::size_t windows_ = 0;  // windows counted
-  std::size_t trial_ = 2, gap_ = 32;  // the window of the next trial; the gap after it if it loses
-};
-// What the workers know of a range: the way it was counted and what it cost.
+// How a range of the file (a window on one core) was counted: from a
+// mapping or read, and what it cost.
 struct RangeWay {
   bool mapped = false;
   double cost = -1;  // seconds per byte; negative: not done, or its read failed
 };
-// The way for range i on the workers: the way that was faster in the latest
-// ranges done before it (the file's pages near it), whoever counted them;
-// the other way every 32 ranges, held against the kept way's latest ranges.
-bool RangeMapped(std::size_t i, const std::function<RangeWay(std::size_t)>& range);
+// The way for range i where it is chosen: the way that was faster in the
+// latest ranges done before it (the file's pages near it; the best of each
+// way's latest four, so that one range slowed by the machine does not turn
+// it), reading where none is done; the other way in range 2 (range 0 pays
+// for starting) and every `every` ranges after it.
+bool RangeMapped(std::size_t i, std::size_t every, const std::function<RangeWay(std::size_t)>& range);
 // Up to `size` bytes at `offset` by pread(), short only at the end of the
 // file or where a read fails (then `error` is its errno).
 std::size_t ReadAt(int fd, std::uint8_t* buf, std::size_t size, std::uint64_t offset, int& error);

@@ -169,7 +169,8 @@ class Workers {
       const bool cr = before[1] == 13, crLf = before[0] == 13 && before[1] == 10;
       state.carry.where = cr ? LineCarry::kAfterCr : crLf ? LineCarry::kLineStart : LineCarry::kInLine;
     }
-    r.mapped = RangeMapped(i, [this](std::size_t j) {
+    // Ranges are taken in order: those before it were done by all the workers.
+    r.mapped = RangeMapped(i, 32, [this](std::size_t j) {
       const RangeCount& done = results_[j];
       return done.done && done.error == 0 ? RangeWay{done.mapped, done.cost} : RangeWay{};
     });
@@ -200,20 +201,6 @@ class Workers {
 };
 
 }  // namespace
-
-bool RangeMapped(std::size_t i, const std::function<RangeWay(std::size_t)>& range) {
-  // Per way, read and mapped: the least cost of its latest four ranges (one
-  // range slowed by the machine does not turn the way), and how many seen.
-  double best[2] = {0, 0};
-  int seen[2] = {0, 0};
-  for (std::size_t j = i; j > 0 && i - j < 64 && (seen[0] < 4 || seen[1] < 4);) {
-    const RangeWay r = range(--j);
-    if (r.cost < 0 || seen[r.mapped] == 4) continue;
-    best[r.mapped] = seen[r.mapped]++ == 0 ? r.cost : std::min(best[r.mapped], r.cost);
-  }
-  const bool mapped = seen[1] > 0 && (seen[0] == 0 || best[1] < best[0]);
-  return mapped != (i % 32 == 2);
-}
 
 unsigned CountWorkers(const CountPlan& plan) {
   if (plan.workers != 0) return plan.workers;

@@ -151,51 +151,16 @@ TEST(CountFile, ProgressComesOnTheCallingThreadAndEndsOnTheTotal) {
 }
 
 
-// The way each window goes, for windows whose time per byte is given: the
-// other way is tried in the third window and two after a change, after a
-// losing trial 32, 64 and then 128 windows later, and kept when it was
-// faster than the window before it.
-TEST(WindowWays, KeepsTheWayThatWasFasterBesideTheWindowBeforeIt) {
-  struct Case {
-    const char* name;
-    int mappingFasterFrom;  // the first window a mapping counts faster in (negative: see below)
-    std::string expected;   // per window: 'M' mapped, '.' read
-  };
-  const auto n = [](std::size_t count, char c) { return std::string(count, c); };
-  const Case cases[] = {
-      {"mapping faster throughout", 0,
-       ".." + n(2, 'M') + "." + n(31, 'M') + "." + n(63, 'M') + "." + n(127, 'M') + "." + n(127, 'M') + "."},
-      {"reading faster throughout", 1000,
-       "..M" + n(31, '.') + "M" + n(63, '.') + "M" + n(127, '.') + "M" + n(127, '.') + "M."},
-      {"mapping faster from window 40", 40, "..M" + n(31, '.') + "M" + n(63, '.') + "MM." + n(31, 'M') + "."},
-      {"reading faster again from window 20", -20, "..MM." + n(31, 'M') + "..M" + n(31, '.') + "M"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    WindowWays ways;
-    std::string got;
-    for (std::size_t w = 0; w < c.expected.size(); ++w) {
-      const bool mapped = ways.Mapped();
-      // A negative start: a mapping is faster up to that window, no longer after.
-      const int from = c.mappingFasterFrom;
-      const bool mappingFaster = from >= 0 ? static_cast<int>(w) >= from : static_cast<int>(w) < -from;
-      const bool fast = mapped == mappingFaster;
-      // The slow way a minute late: no pause of the machine makes the fast one look slower.
-      ways.Took(mapped, std::chrono::steady_clock::now() - std::chrono::seconds(fast ? 0 : 60), 1);
-      got += mapped ? 'M' : '.';
-    }
-    EXPECT_EQ(got, c.expected);
-  }
-}
-
-// The workers' way for a range, from the ranges done before it: the best of
-// the latest four of each way within 64 ranges, whoever counted them.
+// The way for a range (a window on one core), from the ranges done before
+// it: the best of the latest four of each way within 64 ranges, and the
+// other way in range 2 and every 32 (the workers) or 128 (one core) after it.
 TEST(RangeWays, FollowTheFasterWayOfTheLatestRangesDone) {
   struct Case {
     const char* name;
     std::size_t range;
     std::vector<RangeWay> before;  // ranges 0..range-1 (not done where the cost is negative)
     bool mapped;
+    std::size_t every = 32;
   };
   const RangeWay read{false, 2e-9}, mapped{true, 1e-9}, slowMapped{true, 4e-9}, notDone{};
   const auto runOf = [](std::size_t n, RangeWay w) { return std::vector<RangeWay>(n, w); };
@@ -214,9 +179,11 @@ TEST(RangeWays, FollowTheFasterWayOfTheLatestRangesDone) {
       {"one slow range does not turn the way", 20, join(join(runOf(10, read), runOf(9, mapped)), {slowMapped}), true},
       {"ranges not done are passed over", 20, join(runOf(10, mapped), runOf(10, notDone)), true},
       {"what lies 64 ranges back is forgotten", 100, join(runOf(30, mapped), runOf(70, read)), false},
+      {"one core: no trial at 34", 34, runOf(34, read), false, 128},
+      {"one core: a trial at 130", 130, runOf(130, read), true, 128},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(RangeMapped(c.range, [&](std::size_t j) { return c.before.at(j); }), c.mapped) << c.name;
+    EXPECT_EQ(RangeMapped(c.range, c.every, [&](std::size_t j) { return c.before.at(j); }), c.mapped) << c.name;
   }
 }
 
