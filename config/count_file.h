@@ -3,7 +3,6 @@
 // of a large file, combined in order.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
