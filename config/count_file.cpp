@@ -104,6 +104,11 @@ void MappingFaults::Set() {
   if (before.sa_sigaction != OnBus) gPreviousBus = before;
 }
 
+RangeWay RangeWay::Since(bool mapped, std::chrono::steady_clock::time_point start, std::size_t bytes) {
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return {mapped, took.count() / static_cast<double>(std::max<std::size_t>(bytes, 1))};
+}
+
 bool RangeMapped(std::size_t i, std::size_t every, const std::function<RangeWay(std::size_t)>& range) {
   // Per way, read and mapped: the least cost of its latest four ranges, and how many seen.
   double best[2] = {0, 0};
@@ -164,8 +169,7 @@ std::uint64_t CountMapped(int fd, std::uint64_t size, std::uint8_t* buffer, std:
     int error = 0;
     const std::uint64_t got = CountWindow(fd, offset, len, mapped, buffer, block, state, progress, error);
     if (error != 0) ThrowErrno(error, "read tagline file");
-    latest[w % 64] = {mapped, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                                  static_cast<double>(len)};
+    latest[w % 64] = RangeWay::Since(mapped, start, len);
     offset += got;
     if (got < len) break;
   }

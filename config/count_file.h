@@ -3,6 +3,7 @@
 // of a large file, combined in order.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -87,6 +88,8 @@ class MappingFaults {
 struct RangeWay {
   bool mapped = false;
   double cost = -1;  // seconds per byte; negative: not done, or its read failed
+  // That way, over `bytes` counted from `start` until now.
+  static RangeWay Since(bool mapped, std::chrono::steady_clock::time_point start, std::size_t bytes);
 };
 // The way for range i where it is chosen: the way that was faster in the
 // latest ranges done before it (the file's pages near it; the best of each

@@ -23,6 +23,10 @@ struct LineCarry {
   };
   Where where = kLineStart;
   bool ended = false;  // a Ctrl-Z ended the text: the rest is not read
+  // Where the text stands after the bytes `beforeLast` and `last`.
+  static Where After(std::uint8_t beforeLast, std::uint8_t last) {
+    return last == 13 ? kAfterCr : beforeLast == 13 && last == 10 ? kLineStart : kInLine;
+  }
 };
 
 // A kernel counts the taglines that start within data[0, size) and updates the

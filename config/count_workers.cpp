@@ -37,8 +37,7 @@ struct RangeCount {
   LineCarry after;
   std::uint64_t got = 0;  // bytes counted: fewer than the range's when the file shrank
   int error = 0;          // errno of a failed read
-  bool mapped = false;    // counted from a mapping, not read
-  double cost = 0;        // seconds per byte it took
+  RangeWay way;           // how it was counted, and what it cost
   std::atomic<bool> done{false};
 };
 
@@ -166,24 +165,22 @@ class Workers {
       std::uint8_t before[2] = {0, 0};
       const std::size_t back = start >= 2 ? 2 : 1;
       if (ReadAt(fd_, before + 2 - back, back, start - back, r.error) < back) return;
-      const bool cr = before[1] == 13, crLf = before[0] == 13 && before[1] == 10;
-      state.carry.where = cr ? LineCarry::kAfterCr : crLf ? LineCarry::kLineStart : LineCarry::kInLine;
+      state.carry.where = LineCarry::After(before[0], before[1]);
     }
     // Ranges are taken in order: those before it were done by all the workers.
-    r.mapped = RangeMapped(i, 32, [this](std::size_t j) {
+    bool mapped = RangeMapped(i, 32, [this](std::size_t j) {
       const RangeCount& done = results_[j];
-      return done.done && done.error == 0 ? RangeWay{done.mapped, done.cost} : RangeWay{};
+      return done.done && done.error == 0 ? done.way : RangeWay{};
     });
     const auto began = std::chrono::steady_clock::now();
     const auto size = static_cast<std::size_t>(RangeSize(i));
-    r.got = CountWindow(fd_, start, size, r.mapped, buf, block_, state, {}, r.error);
+    r.got = CountWindow(fd_, start, size, mapped, buf, block_, state, {}, r.error);
     // A range that cannot be mapped is read.
-    if (r.mapped && r.got == 0 && r.error == 0 && !state.carry.ended) {
-      r.mapped = false;
+    if (mapped && r.got == 0 && r.error == 0 && !state.carry.ended) {
+      mapped = false;
       r.got = CountWindow(fd_, start, size, false, buf, block_, state, {}, r.error);
     }
-    r.cost = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() /
-             static_cast<double>(size);
+    r.way = RangeWay::Since(mapped, began, size);
     r.count = state.count;
     r.after = state.carry;
   }
