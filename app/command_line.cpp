@@ -21,7 +21,7 @@
 #include "app/terminal_main.h"
 #include "config/config_read.h"
 #include "form/form_state.h"
-#include "platform/dosfs.h"
+#include "dos/dos_paths.h"
 
 namespace tav {
 namespace {

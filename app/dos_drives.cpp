@@ -16,9 +16,9 @@
 #include <cstring>
 #include <cwchar>
 
-#include "config/dosbox_config.h"
+#include "dos/dosbox_config.h"
 #include "platform/cp437.h"
-#include "platform/dosfs.h"
+#include "dos/dos_paths.h"
 
 namespace tav {
 namespace {

@@ -2,9 +2,9 @@
 #include "app/quit.h"
 
 #include "app/exit_screen.h"
+#include "dos/dos_errors.h"
 #include "fields/fields.h"
 #include "platform/console.h"
-#include "platform/dosfs.h"
 #include "platform/errors.h"
 
 namespace tav {

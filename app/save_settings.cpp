@@ -12,15 +12,16 @@
 #include "app/quit.h"
 #include "app/save_and_quit.h"
 #include "config/config_file.h"
-#include "config/count_taglines.h"
+#include "count/count_taglines.h"
+#include "dos/dos_errors.h"
+#include "dos/dos_files.h"
 #include "form/choices.h"
 #include "form/form_state.h"
 #include "platform/console.h"
-#include "platform/dosfs.h"
 #include "platform/errors.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
-#include "platform/terminal_signals.h"
+#include "terminal/terminal_signals.h"
 
 namespace tav {
 namespace {

@@ -12,7 +12,7 @@
 #include "app/program.h"
 #include "platform/console.h"
 #include "platform/errors.h"
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 namespace tav {
 

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <string>
 
-#include "config/count_file.h"
-#include "config/count_kernel.h"
+#include "count/count_file.h"
+#include "count/count_kernel.h"
 #include "platform/errors.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/count_kernel.h"
+#include "count/count_kernel.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "bench/median.h"
 #include "bench/pty_session.h"
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 namespace {
 

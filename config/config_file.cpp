@@ -3,11 +3,11 @@
 #include <string_view>
 
 #include "config/config_codes.h"
-#include "config/replace_file.h"
+#include "files/replace_file.h"
 #include "form/choices.h"
 #include "form/form_text.h"
 #include "platform/blocking.h"
-#include "platform/dosfs.h"
+#include "dos/dos_paths.h"
 
 namespace tav {
 namespace {

@@ -2,7 +2,7 @@
 // CR LF, read by the tagline add-on.
 #pragma once
 
-#include "platform/regular_file.h"
+#include "dos/regular_file.h"
 
 #include <string>
 

@@ -19,7 +19,7 @@
 #include "form/choices.h"
 #include "form/form_text.h"
 #include "platform/blocking.h"
-#include "platform/regular_file.h"
+#include "dos/regular_file.h"
 
 namespace tav {
 namespace {

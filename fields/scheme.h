@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos/dos_files.h"
 #include "fields/fields.h"
 #include "form/choices.h"
 #include "form/form_state.h"

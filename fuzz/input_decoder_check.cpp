@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/terminal_input.h"
+#include "terminal/terminal_input.h"
 
 namespace tav::fuzz {
 namespace {

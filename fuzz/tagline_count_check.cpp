@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "config/count_kernel.h"
-#include "config/count_file.h"
+#include "count/count_kernel.h"
+#include "count/count_file.h"
 #include "fuzz/count_reference.h"
 #include "platform/errors.h"
 

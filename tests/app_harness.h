@@ -23,6 +23,7 @@
 
 #include "app/program.h"
 #include "app/save_and_quit.h"
+#include "dos/dos_files.h"
 #include "form/form_state.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"

@@ -17,7 +17,7 @@
 #include "form/choices.h"
 #include "form/form_rows.h"
 #include "form/form_text.h"
-#include "platform/dosfs.h"
+#include "dos/dos_paths.h"
 
 namespace tav {
 namespace {

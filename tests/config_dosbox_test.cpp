@@ -1,4 +1,4 @@
-#include "config/dosbox_config.h"
+#include "dos/dosbox_config.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // processes over ranges) against the line-by-line reading, with small sizes
 // so that CR LF pairs, comments and Ctrl-Z fall on every kind of edge; and
 // files that shrink or grow while they are counted.
-#include "config/count_file.h"
+#include "count/count_file.h"
 
 #include <fcntl.h>
 #include <signal.h>

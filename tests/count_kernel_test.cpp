@@ -1,5 +1,5 @@
 // The counting kernels against the plain line-by-line reading of DOS text.
-#include "config/count_kernel.h"
+#include "count/count_kernel.h"
 
 #include <gtest/gtest.h>
 

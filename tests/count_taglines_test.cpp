@@ -1,7 +1,7 @@
 // Counting the tagline file for the save: the file found by its DOS name,
 // the running count on row 8, large files, and files that cannot be read.
 #include "app/save_and_quit.h"
-#include "config/count_taglines.h"
+#include "count/count_taglines.h"
 #include "form/choices.h"
 
 #include <dirent.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "config/count_kernel.h"
+#include "count/count_kernel.h"
 #include "platform/errors.h"
 #include "save_test_helpers.h"
 #include "support/harness.h"

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "platform/dosfs.h"
+#include "dos/dos_errors.h"
+#include "dos/dos_files.h"
+#include "dos/dos_paths.h"
 #include "platform/errors.h"
 #include "support/harness.h"
 

@@ -19,10 +19,10 @@
 #include <string>
 #include <tuple>
 
-#include "config/replace_file.h"
-#include "platform/dosfs.h"
+#include "dos/dos_errors.h"
+#include "files/replace_file.h"
 #include "platform/errors.h"
-#include "platform/save_steps.h"
+#include "files/save_steps.h"
 #include "support/child_process.h"
 #include "support/file_scene.h"
 #include "support/harness.h"

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "config/replace_file.h"
-#include "platform/dosfs.h"
+#include "dos/dos_errors.h"
+#include "files/replace_file.h"
 #include "platform/errors.h"
 #include "support/child_process.h"
 #include "support/file_scene.h"

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "dos/dos_files.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
 #include "save_test_helpers.h"

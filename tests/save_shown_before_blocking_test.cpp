@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/save_and_quit.h"
+#include "dos/dos_files.h"
 #include "platform/machine.h"
 #include "save_test_helpers.h"
 #include "support/harness.h"

@@ -18,9 +18,10 @@
 #include <tuple>
 
 #include "app/save_and_quit.h"
-#include "platform/dosfs.h"
+#include "dos/dos_errors.h"
+#include "dos/dos_files.h"
 #include "platform/machine.h"
-#include "platform/save_steps.h"
+#include "files/save_steps.h"
 #include "save_test_helpers.h"
 #include "support/child_process.h"
 #include "support/file_scene.h"

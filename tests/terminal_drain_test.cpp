@@ -1,6 +1,6 @@
 // What the program reads on its way out: mouse reports dropped up to the
 // terminal's answer to the device attributes request, and no further.
-#include "platform/terminal_input_drain.h"
+#include "terminal/terminal_input_drain.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

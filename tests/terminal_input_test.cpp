@@ -1,6 +1,6 @@
 // The terminal input decoder: every key form, the mouse reports, broken
 // and unknown sequences, reads cut anywhere and the waits for a lone ESC.
-#include "platform/terminal_input.h"
+#include "terminal/terminal_input.h"
 
 #include <gtest/gtest.h>
 

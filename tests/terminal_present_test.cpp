@@ -1,4 +1,4 @@
-#include "platform/terminal_present.h"
+#include "terminal/terminal_present.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_caps.h"
+#include "terminal/terminal_caps.h"
 
 namespace tav {
 namespace {

@@ -3,7 +3,7 @@
 // had, and that the backend keeps its handlers until the report the program
 // ends on is out. Each case runs in a forked child, whose signal actions are
 // its own.
-#include "platform/terminal_signals.h"
+#include "terminal/terminal_signals.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 
 #include "platform/console.h"
 #include "platform/leftover_file.h"
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 #include "support/child_process.h"
 #include "support/harness.h"
 

@@ -13,7 +13,7 @@
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/machine.h"
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 namespace {
 

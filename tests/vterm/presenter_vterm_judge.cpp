@@ -20,8 +20,8 @@
 
 #include "platform/cp437.h"
 #include "platform/screen.h"
-#include "platform/terminal_caps.h"
-#include "platform/terminal_present.h"
+#include "terminal/terminal_caps.h"
+#include "terminal/terminal_present.h"
 
 // Each terminal description that ncurses loads stays allocated for the
 // life of the process, by ncurses' design; loading several is no leak of

@@ -1,0 +1,201 @@
+#include "dos/dos_paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/cp437.h"
+
+namespace tav {
+namespace {
+
+char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of `dir` whose name equals `name` ignoring the case of A-Z; the
+// name itself when there is none.
+std::string MatchComponent(const std::string& dir, const std::string& name) {
+  std::string base = dir.empty() ? std::string(".") : dir;
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(base.c_str()), ::closedir);
+  if (!d) return name;
+  while (dirent* e = ::readdir(d.get())) {
+    if (SameIgnoringCase(e->d_name, name)) return e->d_name;
+  }
+  return name;
+}
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Where the working directory stands among the DOS directories.
+enum class WorkingDir {
+  kOffDrive,    // not known as a DOS directory: relative names start there and ".." stops there
+  kCurrentDir,  // the current directory of the current drive
+  kElsewhere,   // the current directory has moved away from it (a CD or a drive change)
+};
+
+// One DOS drive: its host directory (empty: the host root) and its current
+// directory, as the names of the directories from its root.
+struct Drive {
+  std::string dir;
+  std::vector<std::string> parts;
+};
+
+struct Drives {
+  std::array<Drive, 26> drives;
+  char current = 'C';
+  WorkingDir working = WorkingDir::kOffDrive;
+  Drive& Of(char letter) { return drives[static_cast<std::size_t>(FoldCase(letter) - 'A')]; }
+  // The host directory of the drive's root, ending in "/".
+  std::string Root(char letter) {
+    const std::string& d = Of(letter).dir;
+    return d.empty() ? std::string("/") : (d.back() == '/' ? d : d + "/");
+  }
+};
+Drives gDrives;
+
+// The directories and name of a DOS name (UTF-8, without its drive and
+// leading "\"), taken from `parts` and with "." and ".." resolved as DOS
+// resolves them: ".." at the top stays there and is counted in `above`.
+struct Resolved {
+  std::vector<std::string> parts;
+  std::size_t above = 0;
+  bool trailingSeparator = false;  // "X\" is never a file
+};
+
+Resolved Resolve(const std::string& name, std::vector<std::string> parts) {
+  Resolved r;
+  r.parts = std::move(parts);
+  std::size_t pos = 0;
+  while (pos <= name.size()) {
+    std::size_t end = name.find_first_of("\\/", pos);
+    if (end == std::string::npos) end = name.size();
+    const std::string part = name.substr(pos, end - pos);
+    r.trailingSeparator = part.empty() && end == name.size() && pos > 0;
+    if (part == "..") {
+      if (r.parts.empty())
+        ++r.above;
+      else
+        r.parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      r.parts.push_back(part);
+    }
+    pos = end + 1;
+  }
+  return r;
+}
+
+// `start` (empty: the working directory) followed by `parts`, each matched
+// case-insensitively when no exact match exists.
+std::string HostPath(const std::string& start, const std::vector<std::string>& parts, bool trailingSeparator) {
+  if (parts.empty()) return start.empty() ? std::string(".") : start;
+  std::string result = start;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::string candidate = result + parts[i];
+    if (!Exists(candidate)) candidate = result + MatchComponent(result, parts[i]);
+    result = candidate;
+    if (i + 1 < parts.size() || trailingSeparator) result += '/';
+  }
+  return result;
+}
+
+}  // namespace
+
+void MapDrive(char letter, const std::string& hostDir) {
+  if (!IsDriveLetter(letter) || hostDir.empty()) return;
+  gDrives.Of(letter).dir = hostDir;
+}
+
+void SetCurrentDrive(char letter) {
+  if (!IsDriveLetter(letter) || FoldCase(letter) == gDrives.current) return;
+  gDrives.current = FoldCase(letter);
+  gDrives.working = WorkingDir::kElsewhere;
+}
+
+void ChangeDirectory(std::string_view dosDir) {
+  if (auto nul = dosDir.find('\0'); nul != std::string_view::npos) dosDir = dosDir.substr(0, nul);
+  char drive = gDrives.current;
+  if (dosDir.size() >= 2 && dosDir[1] == ':' && IsDriveLetter(dosDir[0])) {
+    drive = FoldCase(dosDir[0]);
+    dosDir.remove_prefix(2);
+  }
+  const bool rooted = !dosDir.empty() && (dosDir[0] == '\\' || dosDir[0] == '/');
+  Drive& d = gDrives.Of(drive);
+  d.parts = Resolve(Cp437ToUtf8(dosDir), rooted ? std::vector<std::string>{} : d.parts).parts;
+  if (drive == gDrives.current) gDrives.working = WorkingDir::kElsewhere;
+}
+
+std::string CurrentDirectoryHostPath() {
+  return HostPath(gDrives.Root(gDrives.current), gDrives.Of(gDrives.current).parts, false);
+}
+
+void EnteredCurrentDirectory() { gDrives.working = WorkingDir::kCurrentDir; }
+
+void TakeWorkingDirectory() {
+  Drive& d = gDrives.Of(gDrives.current);
+  d.parts.clear();
+  gDrives.working = WorkingDir::kOffDrive;
+  std::vector<char> buf(4096);
+  while (::getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) return;
+    buf.resize(buf.size() * 2);
+  }
+  const std::string cwd = buf.data();
+  std::string root = gDrives.Root(gDrives.current);
+  root.pop_back();  // without its "/"
+  if (cwd != root && cwd.compare(0, root.size() + 1, root + "/") != 0) return;
+  d.parts = Resolve(cwd.substr(root.size()), {}).parts;
+  gDrives.working = WorkingDir::kCurrentDir;
+}
+
+void ClearDriveMappings() { gDrives = Drives{}; }
+
+std::string DosToHostPath(std::string_view dosName) {
+  if (auto nul = dosName.find('\0'); nul != std::string_view::npos) dosName = dosName.substr(0, nul);
+  if (dosName.empty()) return {};
+  char drive = gDrives.current;
+  if (dosName.size() >= 2 && dosName[1] == ':' && IsDriveLetter(dosName[0])) {
+    drive = FoldCase(dosName[0]);
+    dosName.remove_prefix(2);
+  }
+  const bool rooted = !dosName.empty() && (dosName[0] == '\\' || dosName[0] == '/');
+  if (rooted) dosName.remove_prefix(1);
+  const std::string name = Cp437ToUtf8(dosName);
+  const std::string root = gDrives.Root(drive);
+  if (rooted) {
+    const Resolved r = Resolve(name, {});
+    return HostPath(root, r.parts, r.trailingSeparator);
+  }
+  const std::vector<std::string>& current = gDrives.Of(drive).parts;
+  if (drive != gDrives.current || gDrives.working == WorkingDir::kElsewhere) {
+    // From the drive's current directory, named from its root.
+    const Resolved r = Resolve(name, current);
+    return HostPath(root, r.parts, r.trailingSeparator);
+  }
+  // From the working directory, as a relative host path while the name
+  // stays at or below it.
+  const Resolved r = Resolve(name, {});
+  if (r.above == 0 || gDrives.working == WorkingDir::kOffDrive) return HostPath("", r.parts, r.trailingSeparator);
+  std::vector<std::string> parts(current.begin(), current.end() - static_cast<std::ptrdiff_t>(std::min(r.above, current.size())));
+  parts.insert(parts.end(), r.parts.begin(), r.parts.end());
+  return HostPath(root, parts, r.trailingSeparator);
+}
+
+}  // namespace tav

@@ -1,0 +1,581 @@
+#include "terminal/terminal_input.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "platform/cp437.h"
+
+namespace tav {
+namespace {
+
+constexpr char kEsc = '\x1b';
+
+std::uint8_t Byte(std::string_view s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
+
+// The BIOS scan code of Alt with an ordinary key, 0 when the PC has none.
+std::uint8_t AltScan(std::uint8_t c) {
+  if (std::uint8_t letter = AltLetterScan(static_cast<char>(c))) return letter;
+  if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(120 + (c - '1'));
+  switch (c) {
+    case '0': return 129;
+    case '-': return 130;
+    case '=': return 131;
+    case '[': return 26;
+    case ']': return 27;
+    case ';': return 39;
+    case '\'': return 40;
+    case '`': return 41;
+    case '\\': return 43;
+    case ',': return 51;
+    case '.': return 52;
+    case '/': return 53;
+    default: return 0;
+  }
+}
+
+void EmitAlt(std::uint8_t c, std::vector<TermInput>& out) {
+  if (std::uint8_t sc = AltScan(c)) out.emplace_back(PcKey::Extended(sc, shift::kAlt));
+}
+
+// The 8-bit meta form: Alt with the byte's low seven bits.
+void EmitMeta(std::uint8_t b, std::vector<TermInput>& out) {
+  const auto c = static_cast<std::uint8_t>(b & 0x7F);
+  if (c >= 0x20 && c < 0x7F) EmitAlt(c, out);
+}
+
+// The characters that xterm sends for Alt-x and Alt-X where it sets the
+// eighth bit of the key (its default): ø and Ø in a UTF-8 locale, the bytes
+// f8 and d8 in an 8-bit one. Code page 437 has neither, so no typed
+// character is lost.
+constexpr char32_t kMetaX = 0xF8, kMetaShiftX = 0xD8;
+
+void EmitAltX(std::vector<TermInput>& out) { out.emplace_back(PcKey::Extended(scan::kAltX, shift::kAlt)); }
+
+// A typed character: its CP437 byte. Characters CP437 lacks are dropped, and
+// so are those it has only as the glyphs of control codes: typing a "←"
+// must not press ESC.
+void EmitTyped(char32_t cp, std::vector<TermInput>& out) {
+  const int byte = UnicodeToCp437(cp);
+  if (byte >= 0x20 && byte != 0x7F) out.emplace_back(PcKey::Char(static_cast<std::uint8_t>(byte)));
+}
+
+// xterm's modifier parameter (1 + shift 1, alt 2, ctrl 4, meta 8) as BIOS shift flags.
+std::uint8_t ModifierFlags(int param) {
+  if (param < 2) return 0;
+  const int m = param - 1;
+  std::uint8_t flags = 0;
+  if (m & 1) flags |= shift::kShift;
+  if (m & (2 | 8)) flags |= shift::kAlt;
+  if (m & 4) flags |= shift::kCtrl;
+  return flags;
+}
+
+// Keys named by a final letter (CSI or SS3): arrows, Home, End, F1-F4.
+std::uint8_t LetterKeyScan(char final) {
+  switch (final) {
+    case 'A': return scan::kUp;
+    case 'B': return scan::kDown;
+    case 'C': return scan::kRight;
+    case 'D': return scan::kLeft;
+    case 'H': return scan::kHome;
+    case 'F': return scan::kEnd;
+    case 'P': return scan::kF1;
+    case 'Q': return scan::kF1 + 1;
+    case 'R': return scan::kF1 + 2;
+    case 'S': return scan::kF1 + 3;
+    default: return 0;
+  }
+}
+
+// The rxvt forms of shifted (CSI) and controlled (SS3) arrows.
+std::uint8_t LowerArrowScan(char final) {
+  switch (final) {
+    case 'a': return scan::kUp;
+    case 'b': return scan::kDown;
+    case 'c': return scan::kRight;
+    case 'd': return scan::kLeft;
+    default: return 0;
+  }
+}
+
+// Keys of the form CSI n ~ (and rxvt's $ ^ @ endings).
+std::uint8_t TildeKeyScan(int n) {
+  switch (n) {
+    case 1: case 7: return scan::kHome;
+    case 2: return scan::kIns;
+    case 3: return scan::kDel;
+    case 4: case 8: return scan::kEnd;
+    case 5: return scan::kPgUp;
+    case 6: return scan::kPgDn;
+    case 11: case 12: case 13: case 14: case 15:
+      return static_cast<std::uint8_t>(scan::kF1 + (n - 11));
+    case 17: case 18: case 19: case 20: case 21:
+      return static_cast<std::uint8_t>(scan::kF1 + 5 + (n - 17));
+    case 23: return scan::kF11;
+    case 24: return scan::kF12;
+    default: return 0;
+  }
+}
+
+// The parameters of a control sequence, "1;2;3" or with sub-parameters
+// "97:65;3:1": the first number of each field (-1 for an empty one), and
+// the event type that the extended keyboard encoding puts after the
+// modifiers (1 press, 2 repeat, 3 release).
+struct ParamList {
+  std::vector<int> values{-1};
+  int event = 1;
+};
+
+// Nothing when a number is absurdly long or the string holds other bytes.
+std::optional<ParamList> Params(std::string_view p) {
+  ParamList list;
+  int sub = 0;
+  int number = -1;
+  auto endNumber = [&] {
+    if (sub == 0) list.values.back() = number;
+    if (sub == 1 && list.values.size() == 2 && number >= 0) list.event = number;
+    number = -1;
+  };
+  for (char ch : p) {
+    if (ch == ';') {
+      endNumber();
+      list.values.push_back(-1);
+      sub = 0;
+    } else if (ch == ':') {
+      endNumber();
+      ++sub;
+    } else if (ch >= '0' && ch <= '9') {
+      if (number < 0) number = 0;
+      if (number > 100000) return std::nullopt;
+      number = number * 10 + (ch - '0');
+    } else {
+      return std::nullopt;
+    }
+  }
+  endNumber();
+  return list;
+}
+
+// Which of the two extended keyboard encodings gave the modifiers: their
+// bits differ above Ctrl.
+enum class ModifierBits {
+  kXterm,  // modifyOtherKeys: shift 1, alt 2, ctrl 4, meta 8
+  kKitty,  // CSI u: shift 1, alt 2, ctrl 4, super 8, hyper 16, meta 32, locks 64 128
+};
+
+// A key given by its character code and modifier parameter, as the CSI u
+// and modifyOtherKeys encodings report it, turned into what the classic
+// encoding of the same key decodes to. Nothing for keys the PC has no
+// equivalent of (super and hyper chords, the extended encoding's own
+// function-key codes, characters CP437 lacks).
+std::optional<PcKey> KeyOfCode(int code, int modifiers, ModifierBits bits) {
+  const int m = modifiers >= 1 ? modifiers - 1 : 0;
+  const bool shifted = (m & 1) != 0;
+  const bool ctrl = (m & 4) != 0;
+  const bool alt = (m & 2) != 0 || (m & (bits == ModifierBits::kXterm ? 8 : 32)) != 0;
+  if (bits == ModifierBits::kKitty && (m & (8 | 16)) != 0) return std::nullopt;
+  switch (code) {
+    case 27: return PcKey::Char(27);
+    case 13: return alt ? PcKey::Extended(scan::kAltEnter, shift::kAlt) : PcKey::Char(13);
+    case 9:
+      if (alt) return PcKey::Extended(scan::kAltTab, shift::kAlt);
+      return shifted ? PcKey::Extended(scan::kShiftTab, shift::kShift) : PcKey::Char(9);
+    case 8:
+    case 127: return alt ? PcKey::Extended(scan::kAltBackspace, shift::kAlt) : PcKey::Char(8);
+    default: break;
+  }
+  if (code >= 0x20 && code < 0x7F) {
+    const auto c = static_cast<std::uint8_t>(code);
+    if (alt) {
+      const std::uint8_t sc = AltScan(c);
+      if (sc == 0) return std::nullopt;
+      return PcKey::Extended(sc, shift::kAlt);
+    }
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (ctrl) {
+      if (!letter) return std::nullopt;
+      return PcKey::Char(static_cast<std::uint8_t>(c & 0x1F));
+    }
+    if (shifted && c >= 'a' && c <= 'z') return PcKey::Char(static_cast<std::uint8_t>(c - 'a' + 'A'));
+    return PcKey::Char(c);
+  }
+  if ((code == static_cast<int>(kMetaX) || code == static_cast<int>(kMetaShiftX)) && !ctrl) {
+    return PcKey::Extended(scan::kAltX, shift::kAlt);
+  }
+  if (code >= 0xA0 && code <= 0x10FFFF && !alt && !ctrl && !(code >= 0xE000 && code <= 0xF8FF)) {
+    const int byte = UnicodeToCp437(static_cast<char32_t>(code));
+    if (byte >= 0x20 && byte != 0x7F) return PcKey::Char(static_cast<std::uint8_t>(byte));
+  }
+  return std::nullopt;
+}
+
+void EmitMouse(int code, int x, int y, bool release, std::vector<TermInput>& out) {
+  if (x < 1 || y < 1 || code < 0) return;  // outside what the terminal can report
+  TermMouse m;
+  m.col = x - 1;
+  m.row = y - 1;
+  const int low = code & 3;
+  if (code & 64) {
+    m.kind = TermMouse::Kind::kWheel;
+    m.button = low;
+  } else if (release) {
+    m.kind = TermMouse::Kind::kRelease;
+    m.button = low;
+  } else if (code & 32) {
+    m.kind = TermMouse::Kind::kMove;
+    m.button = low == 3 ? -1 : low;
+  } else if (low == 3) {  // the older encoding: a release of whichever button
+    m.kind = TermMouse::Kind::kRelease;
+    m.button = -1;
+  } else {
+    m.kind = TermMouse::Kind::kPress;
+    m.button = low;
+  }
+  out.emplace_back(m);
+}
+
+}  // namespace
+
+InputDecoder::InputDecoder(std::shared_ptr<const LocaleCharset> charset)
+    : charset_(charset ? std::move(charset) : LocaleCharset::Ascii()),
+      utf8_(charset_->kind() == LocaleCharset::Kind::kUtf8) {}
+
+void InputDecoder::AddKeyString(const std::string& sequence, PcKey key) {
+  if (sequence.size() < 2 || sequence[0] != kEsc || sequence.size() > kMaxSequence) return;
+  keyStrings_[sequence] = key;
+}
+
+bool InputDecoder::LookUpKeyString(std::string_view seq, std::uint8_t mods,
+                                   std::vector<TermInput>& out) const {
+  auto it = keyStrings_.find(seq);
+  if (it == keyStrings_.end()) return false;
+  PcKey key = it->second;
+  if (key.extended()) key.flags |= mods;
+  out.emplace_back(key);
+  return true;
+}
+
+int InputDecoder::pendingWaitMs() const {
+  if (!pending()) return 0;
+  if (buf_ == "\x1b" || buf_ == "\x1bO" || buf_ == "\x1b\x1b") return escWaitMs_;
+  return std::max(escWaitMs_, kSequenceWaitMs);
+}
+
+int EscWaitFromEnvironment(const char* escdelay, bool underGnuScreen) {
+  if (escdelay != nullptr && *escdelay != '\0') {
+    long ms = 0;
+    const char* p = escdelay;
+    for (; *p >= '0' && *p <= '9' && ms <= 60000; ++p) ms = ms * 10 + (*p - '0');
+    if (*p == '\0' && ms <= 60000) return static_cast<int>(ms);
+  }
+  return underGnuScreen ? InputDecoder::kScreenEscWaitMs : InputDecoder::kDefaultEscWaitMs;
+}
+
+bool UnderGnuScreen(const char* sty, const char* tmux, const char* term) {
+  if (sty == nullptr || *sty == '\0') return false;
+  if (tmux == nullptr || *tmux == '\0') return true;
+  const std::string_view t = term != nullptr ? term : "";
+  return t == "screen" || t.starts_with("screen.");
+}
+
+void InputDecoder::Feed(std::string_view bytes, std::vector<TermInput>& out) {
+  buf_.append(bytes);
+  Run(false, out);
+}
+
+void InputDecoder::Flush(std::vector<TermInput>& out) {
+  Run(true, out);
+  skipping_ = 0;
+}
+
+void InputDecoder::Run(bool final, std::vector<TermInput>& out) {
+  std::size_t pos = 0;
+  while (pos < buf_.size()) {
+    std::string_view s(buf_);
+    s.remove_prefix(pos);
+    if (skipping_ != 0) {
+      const std::uint8_t b = Byte(s, 0);
+      if (b >= 0x20 && b <= 0x2F) {  // intermediates
+        skipping_ = 2;
+        ++pos;
+        continue;
+      }
+      if (b >= 0x30 && b <= 0x3F && skipping_ == 1) {  // still parameters
+        ++pos;
+        continue;
+      }
+      skipping_ = 0;
+      if (b >= 0x40 && b <= 0x7E) {  // the final byte ends it
+        ++pos;
+        continue;
+      }
+    }
+    const std::size_t used = DecodeOne(s, final, out);
+    if (used == 0) break;
+    pos += used;
+  }
+  buf_.erase(0, pos);
+}
+
+std::size_t InputDecoder::DecodeOne(std::string_view s, bool final, std::vector<TermInput>& out) {
+  const std::uint8_t b = Byte(s, 0);
+  if (b == 0x1B) return DecodeEscape(s, final, out);
+  if (b == 0x7F || b == 0x08) {
+    out.emplace_back(PcKey::Char(8));  // Backspace, whichever the terminal sends
+  } else if (b == 0) {
+    out.emplace_back(PcKey::Extended(3));  // Ctrl-@, as the BIOS reports it
+  } else if (b < 0x80) {
+    out.emplace_back(PcKey::Char(b));
+  } else if (utf8_) {
+    return DecodeUtf8(s, final, out);
+  } else {
+    return DecodeLocale(s, final, out);
+  }
+  return 1;
+}
+
+std::size_t InputDecoder::DecodeEscape(std::string_view s, bool final,
+                                       std::vector<TermInput>& out) {
+  if (s.size() < 2) {
+    if (!final) return 0;
+    out.emplace_back(PcKey::Char(27));
+    return 1;
+  }
+  const std::uint8_t c = Byte(s, 1);
+  if (c == '[') return DecodeCsi(s, 2, 0, final, out);
+  if (c == 'O') return DecodeSs3(s, 2, 0, final, out);
+  if (c == 0x1B) {
+    // ESC ESC [ ... and ESC ESC O ...: a key with Alt held (rxvt and others).
+    if (s.size() < 3) {
+      if (!final) return 0;
+    } else if (s[2] == '[' || s[2] == 'O') {
+      std::string_view rest = s.substr(1);
+      std::size_t used = s[2] == '[' ? DecodeCsi(rest, 2, shift::kAlt, final, out)
+                                     : DecodeSs3(rest, 2, shift::kAlt, final, out);
+      return used == 0 ? 0 : used + 1;
+    }
+    out.emplace_back(PcKey::Char(27));  // the first of two ESC presses
+    return 1;
+  }
+  if (LookUpKeyString(s.substr(0, 2), 0, out)) return 2;
+  if (c >= 0x20 && c < 0x7F) {
+    EmitAlt(c, out);  // a character without an Alt form on the PC is dropped with its ESC
+    return 2;
+  }
+  // Alt with a control key: the PC's Alt forms of Backspace, Enter and Tab;
+  // any other chord (Alt-Ctrl-A) has none and is dropped whole. Never ESC
+  // and then the rest: a stray ESC would leave the form.
+  switch (c) {
+    case 0x7F:
+    case 0x08: out.emplace_back(PcKey::Extended(scan::kAltBackspace, shift::kAlt)); return 2;
+    case '\r': out.emplace_back(PcKey::Extended(scan::kAltEnter, shift::kAlt)); return 2;
+    case '\t': out.emplace_back(PcKey::Extended(scan::kAltTab, shift::kAlt)); return 2;
+    default: break;
+  }
+  if (c < 0x80 || charset_->kind() == LocaleCharset::Kind::kSingleByte) return 2;
+  // Alt with a typed character beyond ASCII (Alt-é): the PC has no such
+  // key. The whole character goes with its ESC.
+  std::vector<TermInput> character;
+  const std::size_t used = utf8_ ? DecodeUtf8(s.substr(1), final, character)
+                                 : DecodeLocale(s.substr(1), final, character);
+  return used == 0 ? 0 : used + 1;
+}
+
+std::size_t InputDecoder::DecodeCsi(std::string_view s, std::size_t start, std::uint8_t mods,
+                                    bool final, std::vector<TermInput>& out) {
+  std::size_t i = start;
+  if (i >= s.size()) return final ? s.size() : 0;
+  // The Linux console's F1-F5: ESC [ [ A .. ESC [ [ E.
+  if (s[i] == '[') {
+    if (i + 1 >= s.size()) return final ? s.size() : 0;
+    const char f = s[i + 1];
+    if (LookUpKeyString(s.substr(0, i + 2), mods, out)) return i + 2;
+    if (f >= 'A' && f <= 'E') out.emplace_back(PcKey::Extended(static_cast<std::uint8_t>(scan::kF1 + (f - 'A')), mods));
+    return i + 2;
+  }
+  // The older mouse encoding: ESC [ M and three bytes (button, column, row, each + 32).
+  if (s[i] == 'M' && i == start) {
+    if (i + 3 >= s.size()) return final ? s.size() : 0;
+    EmitMouse(Byte(s, i + 1) - 32, Byte(s, i + 2) - 32, Byte(s, i + 3) - 32, false, out);
+    return i + 4;
+  }
+  // Parameters 0x30-0x3F, intermediates 0x20-0x2F, then a final byte 0x40-0x7E.
+  while (i < s.size() && Byte(s, i) >= 0x30 && Byte(s, i) <= 0x3F) ++i;
+  const std::size_t paramsEnd = i;
+  // rxvt ends its shifted keys with "$" (ESC [ 2 $), which is otherwise an
+  // intermediate byte; no key the terminal sends uses it as one.
+  if (i < s.size() && s[i] == '$' && i > start && s[start] >= '0' && s[start] <= '9' &&
+      i < kMaxSequence) {
+    const std::size_t end = i + 1;
+    if (LookUpKeyString(s.substr(0, end), mods, out)) return end;
+    const auto params = Params(s.substr(start, i - start));
+    if (params && params->values.size() == 1) {
+      if (std::uint8_t sc = TildeKeyScan(params->values.front())) {
+        out.emplace_back(PcKey::Extended(sc, static_cast<std::uint8_t>(mods | shift::kShift)));
+      }
+    }
+    return end;
+  }
+  while (i < s.size() && Byte(s, i) >= 0x20 && Byte(s, i) <= 0x2F) ++i;
+  if (i >= s.size()) {
+    if (final) return s.size();
+    if (s.size() > kMaxSequence) {
+      skipping_ = i > paramsEnd ? 2 : 1;  // far too long for a key: drop it up to its end
+      return s.size();
+    }
+    return 0;
+  }
+  const std::uint8_t fb = Byte(s, i);
+  if (fb < 0x40 || fb > 0x7E) return i;  // broken off: drop what came so far
+  const std::size_t end = i + 1;
+  if (end > kMaxSequence) return end;
+  if (LookUpKeyString(s.substr(0, end), mods, out)) return end;
+  if (paramsEnd != i) return end;  // intermediates: no key uses them
+
+  std::string_view p = s.substr(start, paramsEnd - start);
+  const char prefix = !p.empty() && (p[0] == '<' || p[0] == '=' || p[0] == '>' || p[0] == '?') ? p[0] : 0;
+  if (prefix) p.remove_prefix(1);
+  const auto params = Params(p);
+  if (!params) return end;
+  const std::vector<int>& v = params->values;
+  const char f = static_cast<char>(fb);
+
+  if (prefix == '<') {  // SGR mouse: ESC [ < button ; column ; row M (m: release)
+    if ((f == 'M' || f == 'm') && v.size() == 3) EmitMouse(v[0], v[1], v[2], f == 'm', out);
+    return end;
+  }
+  if (prefix) return end;
+  if (params->event == 3) return end;  // a key's release: only presses are keys
+  if (f == 'u') {  // CSI u: ESC [ code ; modifiers u
+    if (auto key = KeyOfCode(v[0], v.size() >= 2 ? v[1] : 1, ModifierBits::kKitty)) out.emplace_back(*key);
+    return end;
+  }
+  if (f == '~' && v[0] == 27 && v.size() >= 3) {  // modifyOtherKeys: ESC [ 27 ; modifiers ; code ~
+    if (auto key = KeyOfCode(v[2], v[1], ModifierBits::kXterm)) out.emplace_back(*key);
+    return end;
+  }
+  if (f == 'M' && v.size() == 3) {  // urxvt's decimal mouse form
+    EmitMouse(v[0] - 32, v[1], v[2], false, out);
+    return end;
+  }
+  const std::uint8_t flags = static_cast<std::uint8_t>(mods | (v.size() >= 2 ? ModifierFlags(v[1]) : 0));
+  if (std::uint8_t sc = LetterKeyScan(f)) {
+    out.emplace_back(PcKey::Extended(sc, flags));
+  } else if (f == 'Z') {
+    out.emplace_back(PcKey::Extended(scan::kShiftTab, static_cast<std::uint8_t>(shift::kShift | mods)));
+  } else if (std::uint8_t arrow = LowerArrowScan(f)) {
+    out.emplace_back(PcKey::Extended(arrow, static_cast<std::uint8_t>(shift::kShift | mods)));
+  } else if (f == '~' || f == '^' || f == '@') {
+    if (std::uint8_t tilde = TildeKeyScan(v[0])) {
+      std::uint8_t fl = flags;
+      if (f == '^') fl |= shift::kCtrl;
+      if (f == '@') fl |= shift::kShift | shift::kCtrl;
+      out.emplace_back(PcKey::Extended(tilde, fl));
+    }
+  }
+  return end;  // anything else is no key: swallowed
+}
+
+std::size_t InputDecoder::DecodeSs3(std::string_view s, std::size_t start, std::uint8_t mods,
+                                    bool final, std::vector<TermInput>& out) {
+  std::size_t i = start;
+  if (i >= s.size()) {
+    if (!final) return 0;
+    if (mods == 0) EmitAlt('O', out);  // ESC O alone was Alt-O
+    return s.size();
+  }
+  // Some terminals put a modifier between: ESC O 2 P, ESC O 1;5A.
+  while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';') && i - start < 8) ++i;
+  if (i >= s.size()) return final ? s.size() : 0;
+  const std::uint8_t fb = Byte(s, i);
+  if (fb < 0x40 || fb > 0x7E) {
+    if (i == start) {  // ESC O and then something else: Alt-O was typed
+      if (mods == 0) EmitAlt('O', out);
+      return start;
+    }
+    return i;
+  }
+  const std::size_t end = i + 1;
+  if (LookUpKeyString(s.substr(0, end), mods, out)) return end;
+  const auto params = Params(s.substr(start, i - start));
+  std::uint8_t flags = mods;
+  if (params) flags |= ModifierFlags(params->values.back());
+  const char f = static_cast<char>(fb);
+  if (std::uint8_t sc = LetterKeyScan(f)) {
+    out.emplace_back(PcKey::Extended(sc, flags));
+  } else if (std::uint8_t arrow = LowerArrowScan(f)) {
+    out.emplace_back(PcKey::Extended(arrow, static_cast<std::uint8_t>(flags | shift::kCtrl)));
+  } else if (f == 'M') {
+    out.emplace_back(PcKey::Char(13));  // keypad Enter
+  } else if (f == 'X') {
+    out.emplace_back(PcKey::Char('='));
+  } else if (f >= 'j' && f <= 'y') {  // the keypad in application mode
+    static constexpr std::array<char, 16> kPad = {'*', '+', ',', '-', '.', '/', '0', '1',
+                                                  '2', '3', '4', '5', '6', '7', '8', '9'};
+    out.emplace_back(PcKey::Char(static_cast<std::uint8_t>(kPad[f - 'j'])));
+  }
+  return end;
+}
+
+std::size_t InputDecoder::DecodeUtf8(std::string_view s, bool final, std::vector<TermInput>& out) {
+  const std::uint8_t b = Byte(s, 0);
+  const std::size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
+                        : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (len == 0) {  // never the start of a UTF-8 character: the 8-bit meta form
+    EmitMeta(b, out);
+    return 1;
+  }
+  char32_t cp = b & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) {
+    if (k >= s.size()) {
+      if (!final) return 0;
+      EmitMeta(b, out);
+      return 1;
+    }
+    const std::uint8_t c = Byte(s, k);
+    if ((c & 0xC0) != 0x80) {  // broken off: the lead byte alone was meta
+      EmitMeta(b, out);
+      return 1;
+    }
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+  if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return len;
+  if (cp == kMetaX || cp == kMetaShiftX) {
+    EmitAltX(out);
+  } else {
+    EmitTyped(cp, out);
+  }
+  return len;
+}
+
+std::size_t InputDecoder::DecodeLocale(std::string_view s, bool final, std::vector<TermInput>& out) {
+  const std::uint8_t b = Byte(s, 0);
+  if (charset_->kind() == LocaleCharset::Kind::kSingleByte) {
+    // A byte that is a character of the locale is that character, but for
+    // the two Alt-X forms; only one that is none may be the meta form.
+    if (b == kMetaX || b == kMetaShiftX) {
+      EmitAltX(out);
+    } else if (const int cp = charset_->HighByte(b); cp >= 0) {
+      EmitTyped(static_cast<char32_t>(cp), out);
+    } else {
+      EmitMeta(b, out);
+    }
+    return 1;
+  }
+  const LocaleCharset::Decoded d = charset_->DecodeMulti(s);
+  if (d.used == 0) {
+    if (!final) return 0;
+    EmitMeta(b, out);  // broken off: the lead byte alone was meta
+    return 1;
+  }
+  if (d.cp < 0) {
+    EmitMeta(b, out);
+    return 1;
+  }
+  EmitTyped(static_cast<char32_t>(d.cp), out);
+  return d.used;
+}
+
+}  // namespace tav

@@ -1,0 +1,114 @@
+// Terminal input decoded into what the PC would report: BIOS keys (an ASCII
+// code, or code 0 with a scan code) and mouse reports in character cells.
+// Pure byte handling, no terminal library: the terminal backend feeds it what
+// it reads, and tests and the fuzzer feed it whatever they like.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/keys.h"
+#include "terminal/locale_charset.h"
+
+namespace tav {
+
+// One mouse report from the terminal. Cells count from 0.
+struct TermMouse {
+  enum class Kind { kMove, kPress, kRelease, kWheel };
+  Kind kind = Kind::kMove;
+  // The terminal's button numbering: 0 left, 1 middle, 2 right; -1 for a
+  // release that does not say which button (the older encoding).
+  int button = -1;
+  int col = 0;
+  int row = 0;
+  bool operator==(const TermMouse&) const = default;
+};
+
+using TermInput = std::variant<PcKey, TermMouse>;
+
+class InputDecoder {
+ public:
+  // How long a lone ESC (or ESC O, which may be Alt-O) waits for the rest of
+  // a sequence before it counts as typed, unless ESCDELAY says otherwise:
+  // long enough for a cursor key whose bytes come 100 ms apart over a slow
+  // link. ESC only leaves the form or ends an entry, where a fifth of a
+  // second costs nothing and a false ESC costs everything.
+  static constexpr int kDefaultEscWaitMs = 200;
+  // Under GNU screen, which holds a lone ESC for its own map timeout and
+  // joins split sequences itself before passing them on.
+  static constexpr int kScreenEscWaitMs = 10;
+  // How long the rest of a sequence that has clearly begun may take, at the
+  // least: as long as a lone ESC waits.
+  static constexpr int kSequenceWaitMs = 200;
+  // Longer control sequences than this are no key: they are skipped whole.
+  static constexpr std::size_t kMaxSequence = 32;
+
+  // Typed characters arrive in `charset`, the locale's character set. Bytes
+  // that are no character of it are the 8-bit meta form of Alt.
+  explicit InputDecoder(std::shared_ptr<const LocaleCharset> charset);
+  // `utf8`: typed characters arrive as UTF-8; else as in the C locale, where
+  // every byte from 128 up is the 8-bit meta form of Alt.
+  explicit InputDecoder(bool utf8 = true)
+      : InputDecoder(utf8 ? LocaleCharset::Utf8() : LocaleCharset::Ascii()) {}
+
+  void SetEscWaitMs(int ms) { escWaitMs_ = ms < 0 ? 0 : ms; }
+
+  // A key's sequence as the terminal's description gives it; it wins over
+  // the built-in reading of the same bytes. Only sequences that begin with
+  // ESC are taken.
+  void AddKeyString(const std::string& sequence, PcKey key);
+
+  // Decodes `bytes`, appending what they complete to `out`. An unfinished
+  // sequence is kept for the next call or for Flush.
+  void Feed(std::string_view bytes, std::vector<TermInput>& out);
+  // The terminal has gone quiet: whatever is pending is resolved now (a lone
+  // ESC becomes the ESC key, a broken sequence is dropped).
+  void Flush(std::vector<TermInput>& out);
+
+  bool pending() const { return !buf_.empty() || skipping_ != 0; }
+  // How long to wait for more bytes before Flush; 0 when nothing is pending.
+  int pendingWaitMs() const;
+
+ private:
+  // Decodes one item at the start of `s`. Returns the bytes used, or 0 when
+  // `s` may be the beginning of a longer item (never 0 when `final`).
+  std::size_t DecodeOne(std::string_view s, bool final, std::vector<TermInput>& out);
+  std::size_t DecodeEscape(std::string_view s, bool final, std::vector<TermInput>& out);
+  std::size_t DecodeCsi(std::string_view s, std::size_t start, std::uint8_t mods, bool final,
+                        std::vector<TermInput>& out);
+  std::size_t DecodeSs3(std::string_view s, std::size_t start, std::uint8_t mods, bool final,
+                        std::vector<TermInput>& out);
+  std::size_t DecodeUtf8(std::string_view s, bool final, std::vector<TermInput>& out);
+  // A byte above 127 in a locale other than UTF-8.
+  std::size_t DecodeLocale(std::string_view s, bool final, std::vector<TermInput>& out);
+  bool LookUpKeyString(std::string_view seq, std::uint8_t mods, std::vector<TermInput>& out) const;
+  void Run(bool final, std::vector<TermInput>& out);
+
+  std::shared_ptr<const LocaleCharset> charset_;
+  bool utf8_;
+  int escWaitMs_ = kDefaultEscWaitMs;
+  std::string buf_;
+  // Inside an overlong control sequence, bytes are dropped up to its final
+  // byte: 1 while in its parameters, 2 once in its intermediates.
+  int skipping_ = 0;
+  std::map<std::string, PcKey, std::less<>> keyStrings_;
+};
+
+// The lone-ESC wait for this run: ESCDELAY in milliseconds where it is set
+// to a number (as ncurses reads it), else the default, or the short wait
+// under GNU screen. `escdelay` is the variable's value, null when unset.
+int EscWaitFromEnvironment(const char* escdelay, bool underGnuScreen);
+
+// GNU screen is the terminal: STY is set and TMUX is not (a tmux inside
+// screen is the terminal itself). With both set, one runs inside the other:
+// a TERM that screen sets ("screen", "screen.NAME") says screen is the
+// inner one; "screen" alone may be tmux's too, and then screen is assumed,
+// since taking it for tmux would cost the user ESC.
+bool UnderGnuScreen(const char* sty, const char* tmux, const char* term);
+
+}  // namespace tav

@@ -1,0 +1,315 @@
+#include "terminal/terminal_present.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "platform/cp437.h"
+
+namespace tav {
+namespace {
+
+// PC colour order (blue is 1, red is 4) to ANSI order (red is 1, blue is 4).
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Plain ASCII for the shades and the lines of boxes (CP437 176..223), where
+// neither the locale nor the terminal's line-drawing set has them.
+constexpr std::string_view kAsciiBox =
+    "###|++++++|+++++"   // 176..191
+    "++++-++++++++-++"   // 192..207
+    "+++++++++++     ";  // 208..223 (blocks: see below)
+static_assert(kAsciiBox.size() == 48);
+
+// The VT100 line-drawing character that stands for a CP437 character, 0 for none.
+char AcsFor(std::uint8_t ch) {
+  switch (ch) {
+    case 179: case 186: return 'x';
+    case 196: case 205: return 'q';
+    case 218: case 201: case 214: case 213: return 'l';
+    case 191: case 187: case 183: case 184: return 'k';
+    case 192: case 200: case 211: case 212: return 'm';
+    case 217: case 188: case 189: case 190: return 'j';
+    case 195: case 204: case 199: case 198: return 't';
+    case 180: case 185: case 182: case 181: return 'u';
+    case 193: case 202: case 208: case 207: return 'v';
+    case 194: case 203: case 210: case 209: return 'w';
+    case 197: case 206: case 215: case 216: return 'n';
+    case 176: case 177: case 178: return 'a';
+    case 248: return 'f';
+    case 241: return 'g';
+    case 243: return 'y';
+    case 242: return 'z';
+    case 227: return '{';
+    case 156: return '}';
+    case 249: case 250: case 7: return '~';
+    case 24: case 30: return '-';
+    case 25: case 31: return '.';
+    case 26: case 16: return '+';
+    case 27: case 17: return ',';
+    default: return 0;
+  }
+}
+
+bool IsBlock(std::uint8_t ch) { return ch >= 219 && ch <= 223; }
+
+std::string Csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
+
+}  // namespace
+
+TermCaps AnsiCaps(int colors, bool utf8) {
+  TermCaps c;
+  c.colors = colors;
+  c.utf8 = utf8;
+  c.charset = utf8 ? LocaleCharset::Utf8() : LocaleCharset::Ascii();
+  c.moveTo = [](int row, int col) {
+    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+  };
+  c.foreground = [](int color) { return color < 8 ? Csi(30 + color, 'm') : Csi(90 + color - 8, 'm'); };
+  c.background = [](int color) { return Csi(40 + color, 'm'); };
+  c.reset = "\x1b[m";
+  c.bold = "\x1b[1m";
+  c.blink = "\x1b[5m";
+  c.reverse = "\x1b[7m";
+  c.underline = "\x1b[4m";
+  c.standout = "\x1b[7m";
+  c.acsOn = "\x1b(0";
+  c.acsOff = "\x1b(B";
+  c.acsPairs = "aaffggjjkkllmmnnooqqssttuuvvwwxxyyzz{{||}}~~++,,--..";
+  c.showCursor = "\x1b[?25h";
+  c.hideCursor = "\x1b[?25l";
+  c.clear = "\x1b[H\x1b[2J";
+  c.repeat = [](char ch, int count) { return std::string(1, ch) + Csi(count - 1, 'b'); };
+  return c;
+}
+
+Presenter::Presenter(TermCaps caps) : caps_(std::move(caps)) {
+  for (int i = 0; i < 256; ++i) glyphs_[i] = MakeGlyph(static_cast<std::uint8_t>(i));
+}
+
+Presenter::Glyph Presenter::MakeGlyph(std::uint8_t ch) const {
+  Glyph g;
+  const std::shared_ptr<const LocaleCharset> charset =
+      caps_.charset ? caps_.charset : caps_.utf8 ? LocaleCharset::Utf8() : LocaleCharset::Ascii();
+  const char32_t cp = Cp437ToUnicode(ch);
+  g.text = charset->Encode(cp);
+  if (!g.text.empty()) return g;
+  if (cp == 0xA0) {  // the no-break space
+    g.text = " ";
+    return g;
+  }
+  if (IsBlock(ch)) {  // a cell (or half of one) in the foreground colour
+    g.text = " ";
+    g.reverse = true;
+    return g;
+  }
+  if (const char want = AcsFor(ch); want != 0 && !caps_.acsOn.empty()) {
+    for (std::size_t i = 0; i + 1 < caps_.acsPairs.size(); i += 2) {
+      if (caps_.acsPairs[i] == want) {
+        g.text = std::string(1, caps_.acsPairs[i + 1]);
+        g.acs = true;
+        return g;
+      }
+    }
+  }
+  g.text = ch >= 176 && ch <= 223 ? std::string(1, kAsciiBox[ch - 176]) : std::string("?");
+  return g;
+}
+
+std::string Presenter::AttrString(std::uint8_t attr, bool reverse, bool shellDefault) const {
+  std::string s = caps_.reset;
+  if (shellDefault && attr == 0x07 && !reverse) return s;
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
+  if (attr & 0x80) {
+    // Bold stands for intensity below 16 colours; reverse video for a lit
+    // background without colours.
+    const bool boldUsed = (fg & 8) != 0 && caps_.colors < 16;
+    const bool reverseUsed = reverse || (caps_.colors < 8 && bg != 0);
+    s += BlinkString(boldUsed, reverseUsed);
+  }
+  if (caps_.colors < 8) {
+    // The monochrome adapter: intensity as bold, a lit background as reverse video.
+    if (fg & 8) s += caps_.bold;
+    if (bg != 0 || reverse) s += caps_.reverse;
+    return s;
+  }
+  if (reverse) s += caps_.reverse;
+  if (caps_.colors >= 16) {
+    s += caps_.foreground(kAnsi[fg & 7] + (fg & 8));
+  } else {
+    if (fg & 8) s += caps_.bold;
+    s += caps_.foreground(kAnsi[fg & 7]);
+  }
+  s += caps_.background(kAnsi[bg]);
+  return s;
+}
+
+std::string Presenter::BlinkString(bool boldUsed, bool reverseUsed) const {
+  if (!caps_.blink.empty()) return caps_.blink;
+  if (!caps_.underline.empty()) return caps_.underline;
+  if (!caps_.bold.empty() && !boldUsed) return caps_.bold;
+  if (!caps_.standout.empty() && !(reverseUsed && caps_.standout == caps_.reverse)) return caps_.standout;
+  return {};
+}
+
+void Presenter::SwitchAttr(std::string& out, Cell cell, bool shellDefault, int& currentKey,
+                           bool& acsOn) const {
+  const Glyph& g = glyphs_[cell.ch];
+  const int key = cell.attr | (g.reverse ? 0x100 : 0);
+  if (key == currentKey) return;
+  if (acsOn) {  // not every terminal's reset leaves the alternate set
+    out += caps_.acsOff;
+    acsOn = false;
+  }
+  out += AttrString(cell.attr, g.reverse, shellDefault);
+  currentKey = key;
+}
+
+void Presenter::PutCell(std::string& out, Cell cell, bool shellDefault, int& currentKey,
+                        bool& acsOn) const {
+  const Glyph& g = glyphs_[cell.ch];
+  SwitchAttr(out, cell, shellDefault, currentKey, acsOn);
+  if (g.acs != acsOn) {
+    out += g.acs ? caps_.acsOn : caps_.acsOff;
+    acsOn = g.acs;
+  }
+  out += g.text;
+}
+
+void Presenter::Invalidate() {
+  valid_ = false;
+  attrKey_ = -1;
+  termRow_ = termCol_ = -1;
+  cursorShown_.reset();
+}
+
+std::string Presenter::Update(const Screen& screen, int cursorRow, int cursorCol,
+                              bool cursorVisible) {
+  std::string out;
+  const bool full = !valid_;
+  if (full) {
+    if (acsOn_) out += caps_.acsOff;
+    acsOn_ = false;
+    out += caps_.reset;
+    out += caps_.clear;
+    attrKey_ = -1;
+    termRow_ = termCol_ = -1;
+  }
+  for (int r = 0; r < Screen::kRows; ++r) {
+    const int tr = TermRow(r);
+    for (int c = 0; c < Screen::kCols; ++c) {
+      const Cell cell = screen.at(r + 1, c + 1);
+      Cell& shown = shown_[r * Screen::kCols + c];
+      if (!full && shown == cell) continue;
+      if (tr < 0) {  // not on the terminal: nothing to send
+        shown = cell;
+        continue;
+      }
+      if (const int run = RepeatableRun(screen, r, c, full); run > 0) {
+        if (termRow_ != tr || termCol_ != c) out += caps_.moveTo(tr, c);
+        SwitchAttr(out, cell, false, attrKey_, acsOn_);
+        if (acsOn_) {
+          out += caps_.acsOff;
+          acsOn_ = false;
+        }
+        out += caps_.repeat(static_cast<char>(cell.ch), run);
+        for (int i = 0; i < run; ++i) shown_[r * Screen::kCols + c + i] = cell;
+        termRow_ = tr;
+        termCol_ = c + run < Screen::kCols ? c + run : -1;  // after the last column: unknown
+        c += run - 1;
+        continue;
+      }
+      shown = cell;
+      if (skipLastCell_ && r == Screen::kRows - 1 && c == Screen::kCols - 1) continue;
+      if (termRow_ != tr || termCol_ != c) out += caps_.moveTo(tr, c);
+      PutCell(out, cell, false, attrKey_, acsOn_);
+      termRow_ = tr;
+      termCol_ = c + 1 < Screen::kCols ? c + 1 : -1;  // after the last column: unknown
+    }
+  }
+  valid_ = true;
+  if (cursorVisible) {
+    const int r = TermRow(cursorRow - 1) >= 0 ? TermRow(cursorRow - 1) : TermRow(Screen::kRows - 1);
+    const int c = (cursorCol > Screen::kCols ? Screen::kCols : cursorCol) - 1;
+    if (termRow_ != r || termCol_ != c) {
+      out += caps_.moveTo(r, c);
+      termRow_ = r;
+      termCol_ = c;
+    }
+    if (cursorShown_ != true) out += caps_.showCursor;
+  } else if (caps_.hideCursor.empty()) {
+    // A cursor that cannot be hidden waits in the bottom-right corner,
+    // where it marks no field.
+    const int last = TermRow(Screen::kRows - 1);
+    if (termRow_ != last || termCol_ != Screen::kCols - 1) {
+      out += caps_.moveTo(last, Screen::kCols - 1);
+      termRow_ = last;
+      termCol_ = Screen::kCols - 1;
+    }
+  } else if (cursorShown_ != false) {
+    out += caps_.hideCursor;
+  }
+  cursorShown_ = cursorVisible;
+  return out;
+}
+
+int Presenter::TermRow(int row) const {
+  if (!folded_) return row;
+  if (row == Screen::kRows - 2) return -1;
+  return row == Screen::kRows - 1 ? row - 1 : row;
+}
+
+int Presenter::RepeatableRun(const Screen& screen, int row, int col, bool full) const {
+  // Printable ASCII only: the character is sent as itself.
+  const Cell cell = screen.at(row + 1, col + 1);
+  if (!caps_.repeat || cell.ch < 32 || cell.ch > 126 || glyphs_[cell.ch].acs) return 0;
+  const int last = skipLastCell_ && row == Screen::kRows - 1 ? Screen::kCols - 1 : Screen::kCols;
+  // Only cells that changed: the terminal shows the others already.
+  auto joins = [&](int c) {
+    return screen.at(row + 1, c + 1) == cell && (full || shown_[row * Screen::kCols + c] != cell);
+  };
+  int end = col + 1;
+  while (end < last && joins(end)) ++end;
+  // Some emulators (libvterm) take a repeat that ends next to the last
+  // column as having reached it, and wrap the next character: such a run
+  // leaves its last cell to be sent by itself.
+  if (end == Screen::kCols - 1) --end;
+  // Shorter runs cost less sent cell by cell.
+  constexpr int kShortestRun = 8;
+  return end - col >= kShortestRun ? end - col : 0;
+}
+
+std::string Presenter::RowsForShell(const Screen& screen, int cursorRow) const {
+  auto visible = [](std::uint8_t ch) { return ch != ' ' && ch != 0 && ch != 255; };
+  // Empty rows above the cursor are part of the report: the cursor is left
+  // where the program left it.
+  int lastRow = std::min(cursorRow, Screen::kRows + 1) - 1;
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    for (int c = 1; c <= Screen::kCols; ++c) {
+      if (visible(screen.at(r, c).ch) || IsBlock(screen.at(r, c).ch)) lastRow = std::max(lastRow, r);
+    }
+  }
+  std::string out;
+  for (int r = 1; r <= lastRow; ++r) {
+    int lastCol = Screen::kCols;
+    while (lastCol > 0) {
+      const Cell cell = screen.at(r, lastCol);
+      if (visible(cell.ch) || IsBlock(cell.ch) || cell.attr != 0x07) break;
+      --lastCol;
+    }
+    int key = -1;
+    bool acsOn = false;
+    for (int c = 1; c <= lastCol; ++c) PutCell(out, screen.at(r, c), true, key, acsOn);
+    if (acsOn) out += caps_.acsOff;
+    out += caps_.reset;
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::vector<std::string> TooSmallMessage(int rows, int cols) {
+  return {"Terminal too small:", "needs 80x24,",
+          "has " + std::to_string(cols) + "x" + std::to_string(rows) + ".", "ESC quits."};
+}
+
+}  // namespace tav
