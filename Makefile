@@ -8,6 +8,8 @@
 # make test-load, make fuzz-load (or LOAD=1 with either): the same runs with
 #            every processor kept busy beside them (LOAD_LOOPS busy loops,
 #            twice the processors by default), started and ended by the run
+# make format formats the C++ files as .clang-format says (make test fails
+#            on a file that is not)
 # make install, make uninstall
 #            the stripped program, its manual page, its bash completion, README
 #            and LICENSE under PREFIX (default /usr/local), inside DESTDIR if set
@@ -30,7 +32,7 @@ UNDER_LOAD = $(if $(filter-out 0,$(LOAD)),sh scripts/with-load $(LOAD_LOOPS))
 # Debian package's build and checks, the manual page's checks, the completion).
 PACKAGES = g++ make cmake pkg-config libncurses-dev ncurses-bin libgtest-dev tmux libbenchmark-dev python3 \
   libvterm-dev strace screen locales xvfb xterm xdotool dosbox acl attr util-linux \
-  dpkg-dev debhelper lintian mandoc groff bash-completion
+  dpkg-dev debhelper lintian mandoc groff bash-completion clang-format
 
 PREFIX ?= /usr/local
 DESTDIR ?=
@@ -50,7 +52,7 @@ FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
 FUZZERS = input_decoder line_entry tagline_count config_read
 
-.PHONY: all deps configure build run test test-sanitize test-load bench fuzz fuzz-load install uninstall deb clean
+.PHONY: all deps configure build run test format test-sanitize test-load bench fuzz fuzz-load install uninstall deb clean
 
 all: build
 
@@ -113,6 +115,9 @@ fuzz:
 
 fuzz-load:
 	@$(MAKE) --no-print-directory fuzz LOAD=1
+
+format:
+	@git ls-files '*.cpp' '*.h' '*.inc' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -20,8 +20,8 @@
 #include "app/set_values.h"
 #include "app/terminal_main.h"
 #include "config/config_read.h"
-#include "form/form_state.h"
 #include "dos/dos_paths.h"
+#include "form/form_state.h"
 
 namespace tav {
 namespace {
@@ -55,7 +55,8 @@ const option* LongOptionOf(int val) {
 // letter is then no long option's.
 std::string FailedOption(char* const* argv) {
   const char* word = optind > 1 ? argv[optind - 1] : nullptr;
-  if (word != nullptr && std::strncmp(word, "--", 2) == 0 && (optopt == 0 || LongOptionOf(optopt) != nullptr)) {
+  if (word != nullptr && std::strncmp(word, "--", 2) == 0 &&
+      (optopt == 0 || LongOptionOf(optopt) != nullptr)) {
     const char* eq = std::strchr(word, '=');
     return eq != nullptr ? std::string(word, static_cast<std::size_t>(eq - word)) : std::string(word);
   }
@@ -114,16 +115,28 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
     const int c = getopt_long(argc, argv, "+:hVC:d:l", kLongOptions, nullptr);
     if (c == -1) break;
     switch (c) {
-      case 'h': cl.help = true; break;
-      case 'V': cl.version = true; break;
-      case 'C': cl.directory = optarg; break;
-      case 'd': cl.drives.emplace_back(optarg); break;
-      case 'l': cl.load = true; break;
+      case 'h':
+        cl.help = true;
+        break;
+      case 'V':
+        cl.version = true;
+        break;
+      case 'C':
+        cl.directory = optarg;
+        break;
+      case 'd':
+        cl.drives.emplace_back(optarg);
+        break;
+      case 'l':
+        cl.load = true;
+        break;
       case kDumpOption:
         cl.dump = true;
         cl.dumpFile = optarg != nullptr ? optarg : "";
         break;
-      case kSetOption: cl.settings.emplace_back(optarg); break;
+      case kSetOption:
+        cl.settings.emplace_back(optarg);
+        break;
       case kDosboxOption:
         cl.dosbox = true;
         cl.dosboxFile = optarg != nullptr ? optarg : "";
@@ -146,8 +159,10 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
   if (optind < argc) {
     cl.error = "unexpected argument " + Quoted(argv[optind]);
     // "--dump FILE": the file of --dump is joined to it with "=".
-    if (cl.dump && cl.dumpFile.empty()) cl.error += " (a file for --dump is given as --dump=FILE)";
-    else if (cl.dosbox && cl.dosboxFile.empty()) cl.error += " (a file for --dosbox is given as --dosbox=FILE)";
+    if (cl.dump && cl.dumpFile.empty())
+      cl.error += " (a file for --dump is given as --dump=FILE)";
+    else if (cl.dosbox && cl.dosboxFile.empty())
+      cl.error += " (a file for --dosbox is given as --dosbox=FILE)";
     return cl;
   }
   if (cl.load && cl.dump) cl.error = "--load and --dump cannot be used together";
@@ -157,7 +172,8 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
 
 std::string UsageText(const char* name) {
   const std::string n = name;
-  return "Usage: " + n + " [OPTION]...\n"
+  return "Usage: " + n +
+         " [OPTION]...\n"
          "Edit TAV.CFG, the configuration of the tagline add-on, in a full-screen form.\n"
          "Alt-X saves TAV.CFG in the working directory; ESC leaves without saving.\n"
          "Without options the form starts from its built-in values.\n"
@@ -185,13 +201,19 @@ std::string UsageText(const char* name) {
          "  -h, --help           print this help, and exit\n"
          "  -V, --version        print the version, and exit\n"
          "\n"
-         "A relative DIR of -d is taken from where " + n + " is started; \"~/\" is the\n"
+         "A relative DIR of -d is taken from where " +
+         n +
+         " is started; \"~/\" is the\n"
          "home directory. TAV.CFG keeps the DOS names as typed.\n"
          "\n"
          "Example, for a DOS emulator whose C: is ~/dos, with the add-on in C:\\TAV:\n"
-         "  " + n + " -d C=~/dos -C 'C:\\TAV' --load\n"
+         "  " +
+         n +
+         " -d C=~/dos -C 'C:\\TAV' --load\n"
          "or, with the drives that DOSBox's own config mounts:\n"
-         "  " + n + " --dosbox -C 'C:\\TAV' --load\n"
+         "  " +
+         n +
+         " --dosbox -C 'C:\\TAV' --load\n"
          "\n"
          "Exit status: 0 saved (also by --set), left with ESC, or --help, --version\n"
          "or --dump done; 1 a failure (a save that ends on \"Configuration not\n"
@@ -200,12 +222,16 @@ std::string UsageText(const char* name) {
          "unknown option, a missing or an unexpected argument, a --set with a bad\n"
          "name or value or without a signature directory); 128+N ended by signal N.\n"
          "\n"
-         "Full documentation: the manual page " + n + "(1), 'man " + n + "'.\n"
-         "Report bugs as TavCfg's README says, with the output of '" + n + " --version'.\n";
+         "Full documentation: the manual page " +
+         n + "(1), 'man " + n +
+         "'.\n"
+         "Report bugs as TavCfg's README says, with the output of '" +
+         n + " --version'.\n";
 }
 
 std::string VersionText(const char* name) {
-  return std::string(name) + " (TavCfg) " + kVersion + "\n"
+  return std::string(name) + " (TavCfg) " + kVersion +
+         "\n"
          "Copyright (C) 2026 The TavCfg project authors\n"
          "License MIT: <https://opensource.org/licenses/MIT>.\n"
          "This is free software: you are free to change and redistribute it.\n"
@@ -231,7 +257,8 @@ int RunCommandLine(int argc, char* const* argv, const char* name) {
     }
     settings.push_back(s);
   }
-  if (!SetUpPlaces({cl.drives, cl.directory, cl.dosbox, cl.dosboxFile}, name, problem)) return Fail(name, problem);
+  if (!SetUpPlaces({cl.drives, cl.directory, cl.dosbox, cl.dosboxFile}, name, problem))
+    return Fail(name, problem);
   if (cl.dump) return Dump(name, cl.dumpFile.empty() ? DosToHostPath(kConfigFileName) : cl.dumpFile);
   // Without a terminal to follow, --set writes the colour screen code, or
   // keeps the loaded file's.

@@ -18,11 +18,11 @@ struct CommandLine {
   bool dump = false;
   std::string dumpFile;  // empty: TAV.CFG in the working directory
   std::optional<std::string> directory;
-  std::vector<std::string> drives;  // each "X=DIR" as given, in order
+  std::vector<std::string> drives;    // each "X=DIR" as given, in order
   std::vector<std::string> settings;  // each --set "NAME=VALUE" as given, in order
-  bool dosbox = false;              // the drives of a DOSBox configuration
-  std::string dosboxFile;           // empty: the one DOSBox reads for this user
-  std::string error;  // a usage error: the one line to print, without the program name
+  bool dosbox = false;                // the drives of a DOSBox configuration
+  std::string dosboxFile;             // empty: the one DOSBox reads for this user
+  std::string error;                  // a usage error: the one line to print, without the program name
 };
 
 // Parses the arguments (argv[0] is the program). Nothing is checked beyond

@@ -16,9 +16,9 @@
 #include <cstring>
 #include <cwchar>
 
+#include "dos/dos_paths.h"
 #include "dos/dosbox_config.h"
 #include "platform/cp437.h"
-#include "dos/dos_paths.h"
 
 namespace tav {
 namespace {
@@ -65,9 +65,10 @@ std::string HostDirectory(const std::string& dir, std::string& problem) {
 // false with `problem` set when it is no mapping.
 bool ParseDrive(const std::string& text, Drive& drive, std::string& problem) {
   const std::size_t eq = text.find('=');
-  if (text.empty() || !IsLetter(text[0]) || eq == std::string::npos || (eq != 1 && !(eq == 2 && text[1] == ':')) ||
-      eq + 1 == text.size()) {
-    problem = "drive mapping " + Quoted(text) + ": expected a drive letter, '=' and a directory, as in C=~/dos";
+  if (text.empty() || !IsLetter(text[0]) || eq == std::string::npos ||
+      (eq != 1 && !(eq == 2 && text[1] == ':')) || eq + 1 == text.size()) {
+    problem =
+        "drive mapping " + Quoted(text) + ": expected a drive letter, '=' and a directory, as in C=~/dos";
     return false;
   }
   drive.letter = Upper(text[0]);
@@ -126,10 +127,12 @@ bool ReadDosbox(const DosPlaces& places, const std::vector<Drive>& given, const 
   }
   const DosboxConfig cfg = ReadDosboxConfig(path);
   if (!cfg.problem.empty()) {
-    problem = path + ":" + (cfg.badLine > 0 ? std::to_string(cfg.badLine) + ":" : std::string()) + " " + cfg.problem;
+    problem = path + ":" + (cfg.badLine > 0 ? std::to_string(cfg.badLine) + ":" : std::string()) + " " +
+              cfg.problem;
     return false;
   }
-  for (const DosboxNote& n : cfg.notes) std::fprintf(stderr, "%s: %s:%d: %s\n", name, path.c_str(), n.line, n.text.c_str());
+  for (const DosboxNote& n : cfg.notes)
+    std::fprintf(stderr, "%s: %s:%d: %s\n", name, path.c_str(), n.line, n.text.c_str());
   for (const DosboxMount& m : cfg.mounts) {
     bool byOption = false;
     for (const Drive& d : given) byOption = byOption || d.letter == m.drive;
@@ -141,7 +144,8 @@ bool ReadDosbox(const DosPlaces& places, const std::vector<Drive>& given, const 
     }
     out.drives.push_back(d);
   }
-  if (cfg.mounts.empty()) std::fprintf(stderr, "%s: %s: mounts no host directory as a drive\n", name, path.c_str());
+  if (cfg.mounts.empty())
+    std::fprintf(stderr, "%s: %s: mounts no host directory as a drive\n", name, path.c_str());
   out.currentDrive = cfg.currentDrive;
   out.directories = cfg.directories;
   return true;

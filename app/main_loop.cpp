@@ -197,9 +197,7 @@ bool RunPass() {
 // that ran inside this pass's poll (a text entry opened by Left or Right)
 // can leave the cursor visible, and the routines hide the pointer, which
 // every pass shows once; the passes that put these right follow at once.
-bool Settled() {
-  return !Con().cursorVisible() && (Form().mouseButtons == 0 || Con().mouse().visible());
-}
+bool Settled() { return !Con().cursorVisible() && (Form().mouseButtons == 0 || Con().mouse().visible()); }
 
 }  // namespace
 

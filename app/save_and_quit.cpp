@@ -7,9 +7,9 @@
 
 #include "app/exit_screen.h"
 #include "config/config_file.h"
+#include "count/count_taglines.h"
 #include "dos/dos_files.h"
 #include "fields/fields.h"
-#include "count/count_taglines.h"
 #include "form/choices.h"
 #include "form/form_rows.h"
 #include "form/form_state.h"

@@ -42,7 +42,8 @@ class SaveSignals {
 int Save(const char* name) {
   FormState& f = Form();
   if (f.signatureDir.empty()) {
-    std::fprintf(stderr, "%s: --set: no signature directory, which the save needs; give signature-directory=DIR\n",
+    std::fprintf(stderr,
+                 "%s: --set: no signature directory, which the save needs; give signature-directory=DIR\n",
                  name);
     return 2;
   }
@@ -50,8 +51,8 @@ int Save(const char* name) {
   if (f.styleChoice != style::kNone) {
     if (f.taglineFileMissing == 1) {
       CheckFileAbsent(TaglineFilePath(f));  // not found only when it is not there
-      std::fprintf(stderr, "%s: WARNING: The tagline file you specified was not found: %s; the count is 0.\n", name,
-                   Cp437ToLocale(TaglineFilePath(f)).c_str());
+      std::fprintf(stderr, "%s: WARNING: The tagline file you specified was not found: %s; the count is 0.\n",
+                   name, Cp437ToLocale(TaglineFilePath(f)).c_str());
     } else {
       f.taglineCount = CountTaglines(TaglineFilePath(f), [](std::uint64_t) {});
     }

@@ -56,7 +56,8 @@ std::string ValidValues(const FormRow& r) {
   if (r.choice == nullptr) return "a DOS directory as typed into the form, without " + RefusedList(false);
   std::string readers;
   for (int c = 1; c <= reader::kCount; ++c)
-    if (*reader::TaglineFile(c) != '\0') readers += std::string(readers.empty() ? "" : ", ") + reader::TaglineFile(c);
+    if (*reader::TaglineFile(c) != '\0')
+      readers += std::string(readers.empty() ? "" : ", ") + reader::TaglineFile(c);
   return std::string(taglinefile::kDefaultName) + ", the reader's own file (" + readers +
          ") or another file name of 1 to " + std::to_string(kOtherFileMaxLength) + " characters without " +
          RefusedList(true);
@@ -141,7 +142,8 @@ bool ParseSetting(const std::string& text, Setting& setting, std::string& proble
     return false;
   }
   if (otherFileName && setting.value.size() > static_cast<std::size_t>(kOtherFileMaxLength)) {
-    problem = where + "the name is longer than " + std::to_string(kOtherFileMaxLength) + " characters" + valid;
+    problem =
+        where + "the name is longer than " + std::to_string(kOtherFileMaxLength) + " characters" + valid;
     return false;
   }
   if (std::string refused = RefusedIn(setting.value, otherFileName); !refused.empty()) {

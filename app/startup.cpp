@@ -42,9 +42,9 @@ struct Binding {
   void (*routine)();
 };
 constexpr Binding kBindings[] = {
-    {trap::kUp, FocusUp},     {trap::kLeft, StepLeft},  {trap::kRight, StepRight},
-    {trap::kDown, FocusDown}, {trap::kEnd, FocusEnd},   {trap::kHome, FocusHome},
-    {trap::kPgUp, FocusHome}, {trap::kPgDn, FocusEnd},  {trap::kAltX, SaveAndQuit},
+    {trap::kUp, FocusUp},     {trap::kLeft, StepLeft}, {trap::kRight, StepRight},
+    {trap::kDown, FocusDown}, {trap::kEnd, FocusEnd},  {trap::kHome, FocusHome},
+    {trap::kPgUp, FocusHome}, {trap::kPgDn, FocusEnd}, {trap::kAltX, SaveAndQuit},
 };
 
 // The bottom right corner of the driver's 640x200 text screen: row 25, column 80.

@@ -9,7 +9,6 @@ namespace tav {
 
 // The exit status. `name` prefixes messages on standard error; `boxStepPace`
 // replaces the terminal's pause between the steps of a growing box.
-int RunInTerminal(const char* name,
-                  std::optional<std::chrono::milliseconds> boxStepPace = std::nullopt);
+int RunInTerminal(const char* name, std::optional<std::chrono::milliseconds> boxStepPace = std::nullopt);
 
 }  // namespace tav

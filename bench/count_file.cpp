@@ -5,6 +5,8 @@
 //   tav_count_file [--runs N] [--path choose|read|mapped|workers] [--workers N]
 //                  [--window BYTES] [--block BYTES] [--range BYTES] [--range-block BYTES]
 //                  [--workers-from BYTES] FILE...
+#include "count/count_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +18,6 @@
 #include <cstring>
 #include <string>
 
-#include "count/count_file.h"
 #include "count/count_kernel.h"
 #include "platform/errors.h"
 
@@ -28,23 +29,38 @@ int main(int argc, char** argv) {
   int first = 1;
   for (; first + 1 < argc && std::strncmp(argv[first], "--", 2) == 0; first += 2) {
     const std::string opt = argv[first], value = argv[first + 1];
-    if (opt == "--runs") runs = std::atoi(value.c_str());
-    else if (opt == "--path") path = value;
-    else if (opt == "--workers") plan.workers = static_cast<unsigned>(std::atoi(value.c_str()));
-    else if (opt == "--window") plan.window = std::strtoull(value.c_str(), nullptr, 10);
-    else if (opt == "--block") plan.block = std::strtoull(value.c_str(), nullptr, 10);
-    else if (opt == "--range") plan.range = std::strtoull(value.c_str(), nullptr, 10);
-    else if (opt == "--range-block") plan.rangeBlock = std::strtoull(value.c_str(), nullptr, 10);
-    else if (opt == "--workers-from") plan.workersFrom = std::strtoull(value.c_str(), nullptr, 10);
-    else runs = 0;
+    if (opt == "--runs")
+      runs = std::atoi(value.c_str());
+    else if (opt == "--path")
+      path = value;
+    else if (opt == "--workers")
+      plan.workers = static_cast<unsigned>(std::atoi(value.c_str()));
+    else if (opt == "--window")
+      plan.window = std::strtoull(value.c_str(), nullptr, 10);
+    else if (opt == "--block")
+      plan.block = std::strtoull(value.c_str(), nullptr, 10);
+    else if (opt == "--range")
+      plan.range = std::strtoull(value.c_str(), nullptr, 10);
+    else if (opt == "--range-block")
+      plan.rangeBlock = std::strtoull(value.c_str(), nullptr, 10);
+    else if (opt == "--workers-from")
+      plan.workersFrom = std::strtoull(value.c_str(), nullptr, 10);
+    else
+      runs = 0;
   }
-  if (path == "read") plan.path = Path::kRead;
-  else if (path == "mapped") plan.path = Path::kMapped;
-  else if (path == "workers") plan.path = Path::kWorkers;
-  else if (path != "choose") runs = 0;
+  if (path == "read")
+    plan.path = Path::kRead;
+  else if (path == "mapped")
+    plan.path = Path::kMapped;
+  else if (path == "workers")
+    plan.path = Path::kWorkers;
+  else if (path != "choose")
+    runs = 0;
   if (first >= argc || runs < 1) {
-    std::fprintf(stderr, "usage: %s [--runs N] [--path choose|read|mapped|workers] [--workers N]\n"
-                 "  [--window BYTES] [--block BYTES] [--range BYTES] [--range-block BYTES] [--workers-from BYTES] FILE...\n",
+    std::fprintf(stderr,
+                 "usage: %s [--runs N] [--path choose|read|mapped|workers] [--workers N]\n"
+                 "  [--window BYTES] [--block BYTES] [--range BYTES] [--range-block BYTES] [--workers-from "
+                 "BYTES] FILE...\n",
                  argv[0]);
     return 2;
   }

@@ -144,9 +144,11 @@ int main(int argc, char** argv) {
     ::munmap(map, bytes);
   }
   if (in >= 0) ::close(in);
-  std::printf("written in %zu-byte writes%s; FileHugePages %+lld MiB; a mapping of it: %lld of %llu MiB in 2 MiB pages "
-              "(FilePmdMapped)\n",
-              writeSize, state == "reread" ? ", evicted, read back in 1 MiB reads" : "",
-              (hugeAfter - hugeBefore) / 1024, pmd / 1024, static_cast<unsigned long long>(bytes >> 20));
+  std::printf(
+      "written in %zu-byte writes%s; FileHugePages %+lld MiB; a mapping of it: %lld of %llu MiB in 2 MiB "
+      "pages "
+      "(FilePmdMapped)\n",
+      writeSize, state == "reread" ? ", evicted, read back in 1 MiB reads" : "",
+      (hugeAfter - hugeBefore) / 1024, pmd / 1024, static_cast<unsigned long long>(bytes >> 20));
   return 0;
 }

@@ -6,9 +6,9 @@
 // benchmark is skipped.
 //
 //   tav_memory_bench TAVCFG COUNT_FILE WORKDIR
+#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   }
   const std::string tavcfg = argv[1], countFile = argv[2], dir = argv[3];
   std::printf("Peak resident memory of counting a 1 GiB file that is one line (ru_maxrss)\n");
-  struct statvfs fs{};
+  struct statvfs fs {};
   if (::statvfs(dir.c_str(), &fs) != 0) {
     std::perror(dir.c_str());
     return 1;
@@ -152,8 +152,7 @@ int main(int argc, char** argv) {
   try {
     const auto t0 = Clock::now();
     WriteOneLineFile(file);
-    std::printf("  (file written in %.2f s)\n",
-                std::chrono::duration<double>(Clock::now() - t0).count());
+    std::printf("  (file written in %.2f s)\n", std::chrono::duration<double>(Clock::now() - t0).count());
 
     const bench::ExitReport wc = bench::RunQuietly({"wc", "-l", file});
     const bench::ExitReport count = bench::RunQuietly({countFile, "--runs", "1", file});

@@ -27,8 +27,8 @@
 
 namespace {
 
-using bench::Median;
 using bench::Clock;
+using bench::Median;
 using bench::Ms;
 using bench::PtySession;
 using bench::RequireForm;
@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
   std::size_t kib = 100;
   int runs = 3;
   for (int i = 2; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--kib") == 0) kib = static_cast<std::size_t>(std::max(1, std::atoi(argv[i + 1])));
+    if (std::strcmp(argv[i], "--kib") == 0)
+      kib = static_cast<std::size_t>(std::max(1, std::atoi(argv[i + 1])));
     if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
   }
   try {

@@ -35,8 +35,8 @@ std::vector<std::string> ChildEnvironment() {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view v(*e);
-    if (v.starts_with("TERM=") || v.starts_with("LANG=") || v.starts_with("LC_") ||
-        v.starts_with("LINES=") || v.starts_with("COLUMNS=")) {
+    if (v.starts_with("TERM=") || v.starts_with("LANG=") || v.starts_with("LC_") || v.starts_with("LINES=") ||
+        v.starts_with("COLUMNS=")) {
       continue;
     }
     env.emplace_back(v);
@@ -60,7 +60,8 @@ struct Spawn {
   explicit Spawn(short flags = 0) {
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, static_cast<short>(flags | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    posix_spawnattr_setflags(&attr,
+                             static_cast<short>(flags | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
     // The child starts with no signal blocked and every signal at its default.
     sigset_t none, all;
     sigemptyset(&none);

@@ -67,7 +67,8 @@ unsigned long long CopyOnThreads(int fd, std::uint64_t size, unsigned threads, s
       std::vector<char> buf(block);
       for (std::uint64_t start; (start = next.fetch_add(kRange)) < size;) {
         for (std::uint64_t at = start; at < std::min(size, start + kRange);) {
-          const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(block, std::min(size, start + kRange) - at));
+          const auto want =
+              static_cast<std::size_t>(std::min<std::uint64_t>(block, std::min(size, start + kRange) - at));
           const ssize_t n = ::pread(fd, buf.data(), want, static_cast<off_t>(at));
           if (n <= 0) break;
           at += static_cast<std::uint64_t>(n);
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [--scan | --threads N] FILE [BLOCK_BYTES]\n", argv[0]);
     return 2;
   }
-  const std::size_t block = first + 1 < argc ? std::strtoull(argv[first + 1], nullptr, 10) : std::size_t{128} << 10;
+  const std::size_t block =
+      first + 1 < argc ? std::strtoull(argv[first + 1], nullptr, 10) : std::size_t{128} << 10;
   const int fd = ::open(argv[first], O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || block == 0 || ::fstat(fd, &st) != 0) {

@@ -121,19 +121,20 @@ int main(int argc, char** argv) {
     const double med = Median(c.seconds);
     const auto [lo, hi] = std::minmax_element(c.seconds.begin(), c.seconds.end());
     char gbps[64];
-    std::snprintf(gbps, sizeof gbps, "%.1f (%.1f..%.1f)", bytes / med / 1e9, bytes / *hi / 1e9, bytes / *lo / 1e9);
+    std::snprintf(gbps, sizeof gbps, "%.1f (%.1f..%.1f)", bytes / med / 1e9, bytes / *hi / 1e9,
+                  bytes / *lo / 1e9);
     std::string verdict;
     for (const Goal& g : c.ratios) {
       if (g.of >= commands.size()) continue;
       const double x = Ratio(c, commands[g.of]);
       char text[160];
-      std::snprintf(text, sizeof text, "\n      %.2fx %s: >= %.2fx %s", x, commands[g.of].label.c_str(), g.minRatio,
-                    x >= g.minRatio ? "met" : "MISSED");
+      std::snprintf(text, sizeof text, "\n      %.2fx %s: >= %.2fx %s", x, commands[g.of].label.c_str(),
+                    g.minRatio, x >= g.minRatio ? "met" : "MISSED");
       verdict += text;
     }
     if (c.maxKb > 0)
-      verdict += std::string("  < ") + std::to_string(c.maxKb / 1024) + " MiB: " +
-                 (c.peakKb < c.maxKb ? "met" : "MISSED");
+      verdict += std::string("  < ") + std::to_string(c.maxKb / 1024) +
+                 " MiB: " + (c.peakKb < c.maxKb ? "met" : "MISSED");
     std::printf("  %-38s %7.1f ms %20s %7.2fx %7ld KiB%s\n", c.label.c_str(), med * 1e3, gbps,
                 Ratio(c, commands.front()), c.peakKb, verdict.c_str());
   }

@@ -146,7 +146,7 @@ StartAndExit TimeStartAndExit(const std::vector<std::string>& argv, const std::v
 // A form of seven fields like tavcfg's, in dialog.
 std::vector<std::string> DialogForm(const std::string& dialog) {
   std::vector<std::string> argv = {dialog, "--form", "TavCfg", "20", "60", "7"};
-  const char* labels[] = {"Offline reader:", "Tagline style:", "Tearline:", "Monitor:",
+  const char* labels[] = {"Offline reader:",      "Tagline style:",  "Tearline:",    "Monitor:",
                           "Signature directory:", "Work directory:", "Tagline file:"};
   const char* values[] = {"SLMR", "Normal", "Yes", "VGA/EGA", "", "", "TAGLINES.TAV"};
   for (int i = 0; i < 7; ++i) {
@@ -211,7 +211,8 @@ int main(int argc, char** argv) {
                 b.preciseCpu ? "schedstat" : "stat ticks", kIdleCpuTarget, Verdict(pct < kIdleCpuTarget));
     std::printf("  %llu wakeups (voluntary context switches)   target %llu: %s\n",
                 static_cast<unsigned long long>(b.idleWakeups),
-                static_cast<unsigned long long>(kIdleWakeupsTarget), Verdict(b.idleWakeups <= kIdleWakeupsTarget));
+                static_cast<unsigned long long>(kIdleWakeupsTarget),
+                Verdict(b.idleWakeups <= kIdleWakeupsTarget));
     std::printf("  peak resident memory of that session: %ld KiB\n", b.maxRssKb);
 
     std::vector<double> paced, fast;
@@ -243,8 +244,11 @@ int main(int argc, char** argv) {
       dlgStart.push_back(d.startMs);
       dlgExit.push_back(d.exitMs);
     }
-    std::printf("\nStart-up and exit beside dialog --form (%d interleaved runs; exit: Esc sent to the process's end,\n"
-                "  with 25 ms of it the wait for more bytes after a lone Esc in both)\n", runs);
+    std::printf(
+        "\nStart-up and exit beside dialog --form (%d interleaved runs; exit: Esc sent to the process's "
+        "end,\n"
+        "  with 25 ms of it the wait for more bytes after a lone Esc in both)\n",
+        runs);
     std::printf("  %-52s %7s %9s %9s\n", "", "median", "fastest", "slowest");
     const auto row = [](const char* what, const std::vector<double>& v) {
       std::printf("  %-52s %7.1f %7.1f %7.1f ms\n", what, Median(v), *std::min_element(v.begin(), v.end()),

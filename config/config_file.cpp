@@ -3,11 +3,11 @@
 #include <string_view>
 
 #include "config/config_codes.h"
+#include "dos/dos_paths.h"
 #include "files/replace_file.h"
 #include "form/choices.h"
 #include "form/form_text.h"
 #include "platform/blocking.h"
-#include "dos/dos_paths.h"
 
 namespace tav {
 namespace {
@@ -18,7 +18,8 @@ using cfgcode::kLineEnd;
 std::string TaglineFileNameWritten(const FormState& f) {
   if (f.styleChoice == style::kNone) return {};
   // The fixed names are upper case already; only the typed Other name changes.
-  return f.taglineFileChoice == taglinefile::kOther ? UpperCased(f.otherTaglineFile) : ChosenTaglineFileName(f);
+  return f.taglineFileChoice == taglinefile::kOther ? UpperCased(f.otherTaglineFile)
+                                                    : ChosenTaglineFileName(f);
 }
 
 }  // namespace

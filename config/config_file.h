@@ -2,10 +2,9 @@
 // CR LF, read by the tagline add-on.
 #pragma once
 
-#include "dos/regular_file.h"
-
 #include <string>
 
+#include "dos/regular_file.h"
 #include "form/form_state.h"
 
 namespace tav {

@@ -16,10 +16,10 @@
 #include <optional>
 
 #include "config/config_codes.h"
+#include "dos/regular_file.h"
 #include "form/choices.h"
 #include "form/form_text.h"
 #include "platform/blocking.h"
-#include "dos/regular_file.h"
 
 namespace tav {
 namespace {
@@ -91,7 +91,8 @@ class Reader {
     const std::size_t end = rest_.find_first_of("\r\n");
     if (end == std::string_view::npos) return Problem{n, "does not end with CR LF"};
     if (rest_[end] == '\n') return Problem{n, "ends with a line feed alone, not CR LF"};
-    if (end + 1 == rest_.size() || rest_[end + 1] != '\n') return Problem{n, "holds a carriage return without a line feed"};
+    if (end + 1 == rest_.size() || rest_[end + 1] != '\n')
+      return Problem{n, "holds a carriage return without a line feed"};
     line = rest_.substr(0, end);
     rest_.remove_prefix(end + cfgcode::kLineEnd.size());
     return std::nullopt;
@@ -100,14 +101,20 @@ class Reader {
   static std::optional<Problem> Check(int n, const std::string_view* lines, FormState& f) {
     std::string problem;
     switch (n) {
-      case 1: problem = CodeLine(lines[0], f); break;
-      case 2: break;  // read with line 3, which gives its directory
-      case 3: return PathLines(lines[1], lines[2], f);
+      case 1:
+        problem = CodeLine(lines[0], f);
+        break;
+      case 2:
+        break;  // read with line 3, which gives its directory
+      case 3:
+        return PathLines(lines[1], lines[2], f);
       case 4:
         problem = TextProblem(lines[3], false, FormRowAt(kWorkDirRow)->noun);
         f.workDir = lines[3];
         break;
-      case 5: problem = CountLine(lines[4], f); break;
+      case 5:
+        problem = CountLine(lines[4], f);
+        break;
     }
     if (problem.empty()) return std::nullopt;
     return Problem{n, problem};
@@ -115,8 +122,8 @@ class Reader {
 
   static std::string CodeLine(std::string_view line, FormState& f) {
     if (line.size() != static_cast<std::size_t>(kCodeBytes))
-      return "has " + std::to_string(line.size()) + " bytes before CR LF, not the " + std::to_string(kCodeBytes) +
-             " code bytes";
+      return "has " + std::to_string(line.size()) + " bytes before CR LF, not the " +
+             std::to_string(kCodeBytes) + " code bytes";
     const auto screen = static_cast<unsigned char>(line[0]);
     if (screen != cfgcode::kColorScreen && screen != cfgcode::kMonoScreen)
       return "byte 1 is " + Hex(screen) + ", not a screen code";
@@ -142,8 +149,10 @@ class Reader {
     const std::string_view prefix = line3.substr(0, line3.size() - cfgcode::kSignatureFile.size());
     if (!prefix.empty() && prefix.back() == '\\')
       return Problem{3, "the signature directory ends in \\, which the save removes"};
-    if (auto p = TextProblem(prefix, false, FormRowAt(kSignatureDirRow)->noun); !p.empty()) return Problem{3, p};
-    if (line2.size() <= prefix.size() || line2.substr(0, prefix.size()) != prefix || line2[prefix.size()] != '\\')
+    if (auto p = TextProblem(prefix, false, FormRowAt(kSignatureDirRow)->noun); !p.empty())
+      return Problem{3, p};
+    if (line2.size() <= prefix.size() || line2.substr(0, prefix.size()) != prefix ||
+        line2[prefix.size()] != '\\')
       return Problem{3, "its directory is not the one line 2 begins with"};
     f.signatureDir = prefix;
     const std::string_view name = line2.substr(prefix.size() + 1);
@@ -182,7 +191,8 @@ class Reader {
     for (char c : digits) {
       if (c < '0' || c > '9') return form;
       const auto digit = static_cast<std::uint64_t>(c - '0');
-      if (count > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return "the tagline count is too large";
+      if (count > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+        return "the tagline count is too large";
       count = count * 10 + digit;
     }
     if (digits.size() > 1 && digits.front() == '0') return "the tagline count has a leading zero";

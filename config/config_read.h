@@ -28,8 +28,8 @@ ConfigReadResult ReadConfigBytes(std::string_view bytes);
 // A TAV.CFG on disk, read with ReadConfigBytes.
 struct ConfigFileRead {
   enum Outcome { kRead, kMissing, kUnreadable, kRefused } outcome = kMissing;
-  ConfigReadResult read;   // kRead and kRefused
-  std::string reason;      // kUnreadable: why the file could not be read
+  ConfigReadResult read;  // kRead and kRefused
+  std::string reason;     // kUnreadable: why the file could not be read
 };
 
 // Reads the file at `hostPath`: a regular file of at most kMaxConfigSize

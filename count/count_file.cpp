@@ -64,7 +64,8 @@ struct Mapping {
   void* data = MAP_FAILED;
   std::size_t size = 0;
   Mapping(int fd, std::uint64_t offset, std::size_t len) : size(len) {
-    if (len > 0) data = ::mmap(nullptr, len, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, static_cast<off_t>(offset));
+    if (len > 0)
+      data = ::mmap(nullptr, len, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, static_cast<off_t>(offset));
   }
   ~Mapping() {
     if (data != MAP_FAILED) ::munmap(data, size);
@@ -153,8 +154,8 @@ namespace {
 // chosen, each window the way RangeMapped gives it); stops early where a
 // window cannot be mapped or the file turns out shorter. `buffer` holds
 // `block` bytes. The offset it got to.
-std::uint64_t CountMapped(int fd, std::uint64_t size, std::uint8_t* buffer, std::size_t block, CountState& state,
-                          const CountProgress& progress, const CountPlan& plan) {
+std::uint64_t CountMapped(int fd, std::uint64_t size, std::uint8_t* buffer, std::size_t block,
+                          CountState& state, const CountProgress& progress, const CountPlan& plan) {
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::size_t window = std::max<std::size_t>(1, (plan.window + page - 1) / page) * page;
   MappingFaults faults;
@@ -178,7 +179,8 @@ std::uint64_t CountMapped(int fd, std::uint64_t size, std::uint8_t* buffer, std:
 
 // Reads with read() from where the file's offset stands and counts, in
 // blocks through `buffer`, to the end of the file or of the text.
-void CountByRead(int fd, std::uint8_t* buffer, std::size_t block, CountState& state, const CountProgress& progress) {
+void CountByRead(int fd, std::uint8_t* buffer, std::size_t block, CountState& state,
+                 const CountProgress& progress) {
   while (!state.carry.ended) {
     BeforeBlockingCall();  // the running count is on show while the read waits
     const ssize_t got = ::read(fd, buffer, block);
@@ -196,7 +198,8 @@ void FreePageBuffer::operator()(std::uint8_t* p) const { std::free(p); }
 
 PageBuffer PageAlignedBuffer(std::size_t size) {
   constexpr std::size_t kPage = 4096;
-  return PageBuffer(static_cast<std::uint8_t*>(std::aligned_alloc(kPage, (size + kPage - 1) / kPage * kPage)));
+  return PageBuffer(
+      static_cast<std::uint8_t*>(std::aligned_alloc(kPage, (size + kPage - 1) / kPage * kPage)));
 }
 
 std::uint64_t CountTaglinesInFile(int fd, const CountProgress& progress, const CountPlan& plan) {

@@ -35,20 +35,20 @@ PageBuffer PageAlignedBuffer(std::size_t size);
 // edges of windows, blocks and ranges anywhere.
 struct CountPlan {
   enum class Path {
-    kChoose,    // workers from workersFrom bytes on (with more than one processor); below,
-                // each window mapped or read, whichever has been faster
-    kRead,      // read() only
-    kMapped,    // a mapping (then read() for what lies past it or cannot be mapped)
+    kChoose,   // workers from workersFrom bytes on (with more than one processor); below,
+               // each window mapped or read, whichever has been faster
+    kRead,     // read() only
+    kMapped,   // a mapping (then read() for what lies past it or cannot be mapped)
     kWorkers,  // worker processes (then read() for what lies past the size at the start)
   };
   Path path = Path::kChoose;
-  std::size_t block = kCountBlockSize;       // read block; a mapping is counted in blocks too
+  std::size_t block = kCountBlockSize;        // read block; a mapping is counted in blocks too
   std::size_t window = std::size_t{4} << 20;  // mapped at a time (rounded up to whole pages)
   // Workers win from a few ranges on (measured: bench/RESULTS.md).
   std::uint64_t workersFrom = std::uint64_t{8} << 20;
-  std::size_t range = std::size_t{2} << 20;       // the part of the file a worker takes at a time
+  std::size_t range = std::size_t{2} << 20;         // the part of the file a worker takes at a time
   std::size_t rangeBlock = std::size_t{128} << 10;  // a worker's read block
-  unsigned workers = 0;                           // 0: one per processor this process may use
+  unsigned workers = 0;                             // 0: one per processor this process may use
 };
 
 // What has been counted so far: the taglines and where the text stands.
@@ -104,7 +104,7 @@ std::size_t ReadAt(int fd, std::uint8_t* buf, std::size_t size, std::uint64_t of
 // returns the offset it got to: short where the file turns out shorter, 0
 // where no worker starts.
 std::uint64_t CountOnWorkers(int fd, std::uint64_t size, CountState& state, const CountProgress& progress,
-                            const CountPlan& plan);
+                             const CountPlan& plan);
 // The workers CountOnWorkers starts: plan.workers, or (0) as many as the
 // processors this process may use.
 unsigned CountWorkers(const CountPlan& plan);

@@ -63,7 +63,9 @@ TAV_KERNEL inline bool NoCtrlZInStretch(const std::uint8_t* p) {
   __m256i least = _mm256_set1_epi8(-1);
 #pragma GCC unroll 8
   for (int k = 0; k < 8; ++k)
-    least = _mm256_min_epu8(least, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 62 * (k / 2) + 32 * (k % 2))), z));
+    least = _mm256_min_epu8(
+        least, _mm256_xor_si256(
+                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 62 * (k / 2) + 32 * (k % 2))), z));
   return _mm256_testz_si256(_mm256_cmpeq_epi8(least, _mm256_setzero_si256()), _mm256_set1_epi8(-1));
 }
 #include "count/count_kernel_body.inc"
@@ -86,7 +88,8 @@ TAV_KERNEL inline Masks Masks64(const std::uint8_t* p) {
 TAV_KERNEL inline bool NoCtrlZInStretch(const std::uint8_t* p) {
   const __m512i z = _mm512_set1_epi8(26);
   __m512i least = _mm512_xor_si512(_mm512_loadu_si512(p), z);
-  for (int k = 1; k < 4; ++k) least = _mm512_min_epu8(least, _mm512_xor_si512(_mm512_loadu_si512(p + 62 * k), z));
+  for (int k = 1; k < 4; ++k)
+    least = _mm512_min_epu8(least, _mm512_xor_si512(_mm512_loadu_si512(p + 62 * k), z));
   return _mm512_test_epi8_mask(least, least) == ~std::uint64_t{0};
 }
 #include "count/count_kernel_body.inc"
@@ -98,8 +101,8 @@ TAV_KERNEL inline bool NoCtrlZInStretch(const std::uint8_t* p) {
 // whether it saves the wide registers.
 void AddVectorKernels(std::vector<NamedCountKernel>& kernels) {
   kernels.push_back({"sse2", sse2::CountPiece});
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("popcnt") || !__builtin_cpu_supports("bmi") ||
-      !__builtin_cpu_supports("bmi2"))
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("popcnt") ||
+      !__builtin_cpu_supports("bmi") || !__builtin_cpu_supports("bmi2"))
     return;
   kernels.push_back({"avx2", avx2::CountPiece});
   if (__builtin_cpu_supports("avx512bw")) kernels.push_back({"avx512", avx512::CountPiece});

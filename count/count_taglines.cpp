@@ -8,10 +8,10 @@
 #include <cerrno>
 
 #include "dos/dos_errors.h"
-#include "platform/blocking.h"
 #include "dos/dos_paths.h"
-#include "platform/errors.h"
 #include "dos/regular_file.h"
+#include "platform/blocking.h"
+#include "platform/errors.h"
 
 namespace tav {
 std::uint64_t CountTaglines(const std::string& dosName, const CountProgress& progress) {

@@ -6,8 +6,8 @@
 // Ctrl-Z ends the text), makes the progress calls and keeps the signals.
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -43,9 +43,9 @@ struct RangeCount {
 
 // What the workers and the calling process share across the fork.
 struct Shared {
-  std::atomic<std::size_t> next{0};                 // the next range to take
-  std::atomic<std::size_t> last{~std::size_t{0}};   // no range after it is needed
-  std::atomic<std::size_t> from{0}, upTo{0};        // the calling process waits for these
+  std::atomic<std::size_t> next{0};                // the next range to take
+  std::atomic<std::size_t> last{~std::size_t{0}};  // no range after it is needed
+  std::atomic<std::size_t> from{0}, upTo{0};       // the calling process waits for these
 };
 
 class Workers {
@@ -207,7 +207,7 @@ unsigned CountWorkers(const CountPlan& plan) {
 }
 
 std::uint64_t CountOnWorkers(int fd, std::uint64_t size, CountState& state, const CountProgress& progress,
-                            const CountPlan& plan) {
+                             const CountPlan& plan) {
   // The workers' reads may wait on the disk; this process then presents at
   // each progress call.
   BeforeBlockingCall();

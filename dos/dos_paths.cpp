@@ -104,7 +104,8 @@ Resolved Resolve(const std::string& name, std::vector<std::string> parts) {
 
 // `start` (empty: the working directory) followed by `parts`, each matched
 // case-insensitively when no exact match exists.
-std::string HostPath(const std::string& start, const std::vector<std::string>& parts, bool trailingSeparator) {
+std::string HostPath(const std::string& start, const std::vector<std::string>& parts,
+                     bool trailingSeparator) {
   if (parts.empty()) return start.empty() ? std::string(".") : start;
   std::string result = start;
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -192,8 +193,10 @@ std::string DosToHostPath(std::string_view dosName) {
   // From the working directory, as a relative host path while the name
   // stays at or below it.
   const Resolved r = Resolve(name, {});
-  if (r.above == 0 || gDrives.working == WorkingDir::kOffDrive) return HostPath("", r.parts, r.trailingSeparator);
-  std::vector<std::string> parts(current.begin(), current.end() - static_cast<std::ptrdiff_t>(std::min(r.above, current.size())));
+  if (r.above == 0 || gDrives.working == WorkingDir::kOffDrive)
+    return HostPath("", r.parts, r.trailingSeparator);
+  std::vector<std::string> parts(
+      current.begin(), current.end() - static_cast<std::ptrdiff_t>(std::min(r.above, current.size())));
   parts.insert(parts.end(), r.parts.begin(), r.parts.end());
   return HostPath(root, parts, r.trailingSeparator);
 }

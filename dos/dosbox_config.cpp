@@ -95,7 +95,8 @@ class Parser {
       if (line.empty() || line[0] == '#' || line[0] == '%') continue;
       if (line[0] == '[') {
         const std::size_t close = line.find(']');
-        if (close != std::string_view::npos) inAutoexec = SameIgnoringCase(line.substr(1, close - 1), "autoexec");
+        if (close != std::string_view::npos)
+          inAutoexec = SameIgnoringCase(line.substr(1, close - 1), "autoexec");
         continue;
       }
       if (inAutoexec) Command(line, number);
@@ -114,8 +115,8 @@ class Parser {
     if (line.size() == 2 && line[1] == ':' && IsLetter(line[0])) return DriveLine(Upper(line[0]));
     // The command's name ends at a blank, and "cd.." and "cd\DIR" are CD too.
     std::size_t nameEnd = 0;
-    while (nameEnd < line.size() && !IsBlank(line[nameEnd]) && line[nameEnd] != '\\' && line[nameEnd] != '.' &&
-           line[nameEnd] != '/')
+    while (nameEnd < line.size() && !IsBlank(line[nameEnd]) && line[nameEnd] != '\\' &&
+           line[nameEnd] != '.' && line[nameEnd] != '/')
       ++nameEnd;
     const std::string_view name = line.substr(0, nameEnd);
     const std::string_view rest = line.substr(nameEnd);
@@ -197,14 +198,15 @@ class Parser {
         break;
       }
     if (drive != 0) images_.push_back(drive);
-    cfg_.notes.push_back(
-        {number, (drive != 0 ? "drive " + DriveName(drive) + " " : std::string()) + "a disk image (imgmount), skipped"});
+    cfg_.notes.push_back({number, (drive != 0 ? "drive " + DriveName(drive) + " " : std::string()) +
+                                      "a disk image (imgmount), skipped"});
   }
 
   void ChangeDir(std::string_view rest, int number) {
     std::string_view arg = Trimmed(rest);
     if (arg.size() >= 2 && arg.front() == '"' && arg.back() == '"') arg = arg.substr(1, arg.size() - 2);
-    if (arg.find_first_of(" \t\"") != std::string_view::npos) return Bad(number, "cd: more than one directory");
+    if (arg.find_first_of(" \t\"") != std::string_view::npos)
+      return Bad(number, "cd: more than one directory");
     char drive = cfg_.currentDrive.value_or(0);
     std::string path(arg);
     if (path.size() >= 2 && path[1] == ':' && IsLetter(path[0])) {
@@ -301,7 +303,8 @@ DosboxConfig ReadDosboxConfig(const std::string& path) {
 
 std::optional<std::string> FindDosboxConfig(const std::string& home, const std::string& xdgConfigHome,
                                             std::vector<std::string>& looked) {
-  const std::string config = !xdgConfigHome.empty() && xdgConfigHome[0] == '/' ? xdgConfigHome : home + "/.config";
+  const std::string config =
+      !xdgConfigHome.empty() && xdgConfigHome[0] == '/' ? xdgConfigHome : home + "/.config";
   struct Place {
     std::string dir;
     std::string prefix;  // of "PREFIXVERSION.conf"; empty: `name` itself

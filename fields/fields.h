@@ -56,20 +56,20 @@ Routine RoutineOfRow(int row);
 // --- the one-line text editor of the three typed fields
 struct LineEntrySettings {
   int row;
-  int firstCol;             // first column of the window
-  int width;                // window width
-  int maxLength;            // longest value; 0 for no limit
-  bool extendedKeyEnds;     // a key of code 0 ends the entry (else it is refused)
-  bool spaceEnds;           // the space ends the entry (else it is refused)
-  bool backslashRefused;    // the backslash is refused (else accepted)
-  bool rightButtonEnds;     // a right-button press ends the entry
+  int firstCol;           // first column of the window
+  int width;              // window width
+  int maxLength;          // longest value; 0 for no limit
+  bool extendedKeyEnds;   // a key of code 0 ends the entry (else it is refused)
+  bool spaceEnds;         // the space ends the entry (else it is refused)
+  bool backslashRefused;  // the backslash is refused (else accepted)
+  bool rightButtonEnds;   // a right-button press ends the entry
 };
-inline constexpr LineEntrySettings kSignatureDirSettings{kSignatureDirRow, kValueCol, kDirectoryShown, 0,
-                                                        false, false, false, true};
+inline constexpr LineEntrySettings kSignatureDirSettings{
+    kSignatureDirRow, kValueCol, kDirectoryShown, 0, false, false, false, true};
 inline constexpr LineEntrySettings kWorkDirSettings{kWorkDirRow, kValueCol, kDirectoryShown, 0,
-                                                   false, false, false, false};
-inline constexpr LineEntrySettings kOtherFileSettings{kTaglineFileRow, 35, 12, kOtherFileMaxLength,
-                                                     true, true, true, false};
+                                                    false,       false,     false,           false};
+inline constexpr LineEntrySettings kOtherFileSettings{
+    kTaglineFileRow, 35, 12, kOtherFileMaxLength, true, true, true, false};
 
 void LineEntry(std::string& value, const LineEntrySettings& settings);
 

@@ -84,7 +84,8 @@ void LineEntry(std::string& value, const LineEntrySettings& settings) {
     }
     // Behind the last character; a value that fills the window or more puts
     // the cursor just past the window.
-    const int shownLength = static_cast<int>(std::min(value.size(), static_cast<std::size_t>(settings.width)));
+    const int shownLength =
+        static_cast<int>(std::min(value.size(), static_cast<std::size_t>(settings.width)));
     con.Locate(settings.row, std::min(settings.firstCol + shownLength, 80), 1);
     const std::string key = con.WaitKey();
     const auto ch = static_cast<unsigned char>(key.empty() ? 0 : key[0]);

@@ -81,7 +81,8 @@ bool KeepAttributes(int from, const struct stat& fromSt, int to) {
   struct stat st;
   if (::fstat(to, &st) != 0) return false;
   // A setgid directory gives a new file its own group: it goes back as well.
-  if ((st.st_uid != fromSt.st_uid || st.st_gid != fromSt.st_gid) && ::fchown(to, fromSt.st_uid, fromSt.st_gid) != 0)
+  if ((st.st_uid != fromSt.st_uid || st.st_gid != fromSt.st_gid) &&
+      ::fchown(to, fromSt.st_uid, fromSt.st_gid) != 0)
     return false;
   if (!CopyAttributes(from, to)) return false;
   const mode_t mode = fromSt.st_mode & 07777;

@@ -3,7 +3,6 @@
 // file exchanged with the name when that keeps the file as users see it,
 // else by a rewrite in place after its new length has been reserved. Every
 // step names files relative to the directory opened once at the start.
-#include "dos/dos_errors.h"
 #include "files/replace_file.h"
 
 #include <dirent.h>
@@ -17,11 +16,12 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "dos/dos_errors.h"
 #include "files/keep_attributes.h"
+#include "files/save_steps.h"
 #include "platform/blocking.h"
 #include "platform/errors.h"
 #include "platform/leftover_file.h"
-#include "files/save_steps.h"
 
 namespace tav {
 namespace {
@@ -279,7 +279,8 @@ void PlaceNew(NewFile& nf, const std::string& name, const std::string& path) {
   }
   if (errno == EEXIST) ThrowErrno(EEXIST, "replace: " + path + " appeared while it was saved");
   // No hard links here (FAT): a plain rename, the last way there is.
-  if (::renameat(nf.dirFd, nf.name.c_str(), nf.dirFd, name.c_str()) != 0) ThrowErrno(errno, "rename to " + path);
+  if (::renameat(nf.dirFd, nf.name.c_str(), nf.dirFd, name.c_str()) != 0)
+    ThrowErrno(errno, "rename to " + path);
 }
 
 enum class Outcome { kReplaced, kRewriteInPlace };
@@ -390,6 +391,8 @@ OwnedFd ReplaceFileWith(const std::string& path, std::string_view bytes, bool un
   return std::move(old.file);
 }
 
-OwnedFd ReplaceFile(const std::string& path, std::string_view bytes) { return ReplaceFileWith(path, bytes, true); }
+OwnedFd ReplaceFile(const std::string& path, std::string_view bytes) {
+  return ReplaceFileWith(path, bytes, true);
+}
 
 }  // namespace tav

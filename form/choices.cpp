@@ -28,7 +28,9 @@ std::string ChosenTaglineFileName(const FormState& f) {
   }
 }
 
-std::string InSignatureDir(const FormState& f, const std::string& name) { return f.signatureDir + "\\" + name; }
+std::string InSignatureDir(const FormState& f, const std::string& name) {
+  return f.signatureDir + "\\" + name;
+}
 
 std::string TaglineFilePath(const FormState& f) { return InSignatureDir(f, ChosenTaglineFileName(f)); }
 

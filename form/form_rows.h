@@ -18,9 +18,9 @@
 namespace tav {
 
 // Screen rows of the form.
-inline constexpr int kStatusRow = 8;    // the save's messages
-inline constexpr int kFooterRow = 25;   // the two ways out
-inline constexpr int kRowStep = 2;      // fields stand on every other row
+inline constexpr int kStatusRow = 8;     // the save's messages
+inline constexpr int kFooterRow = 25;    // the two ways out
+inline constexpr int kRowStep = 2;       // fields stand on every other row
 inline constexpr int kLabelEndCol = 21;  // every label's colon
 inline constexpr int kValueCol = 23;     // where values begin
 
@@ -37,14 +37,14 @@ struct FormOption {
 };
 
 struct FormRow {
-  const char* name;   // the field's name for --set, --help and --dump
-  const char* noun;   // the field in messages
+  const char* name;  // the field's name for --set, --help and --dump
+  const char* noun;  // the field in messages
   int row;
   int labelCol;       // the label's leading blank; its colon is in column 21
   const char* label;  // with that leading blank
   FieldRoutine routine;
-  int FormState::*choice;          // the choice it sets; null for a typed field
-  std::string FormState::*text;    // the text typed into it; null for a field without one
+  int FormState::*choice;        // the choice it sets; null for a typed field
+  std::string FormState::*text;  // the text typed into it; null for a field without one
   std::span<const FormOption> options;
   int startChoice;  // the option the form starts on; 0 for a typed field
   int codePlace;    // its code byte's place on line 1 of TAV.CFG (the screen's is 1); 0 for none
@@ -60,13 +60,14 @@ inline constexpr int kTaglineFileRow = 22;
 
 namespace formtable {
 
-inline constexpr FormOption kReaderOptions[] = {
-    {23, " SLMR ", 0xC6},      {29, " OLX ", 0xC3},    {34, " OFFLINE ", 0xC7},
-    {43, " Blue Wave ", 0xC4}, {54, " Jabber ", 0xC5}, {62, " Other ", 0xBE}};
+inline constexpr FormOption kReaderOptions[] = {{23, " SLMR ", 0xC6},    {29, " OLX ", 0xC3},
+                                                {34, " OFFLINE ", 0xC7}, {43, " Blue Wave ", 0xC4},
+                                                {54, " Jabber ", 0xC5},  {62, " Other ", 0xBE}};
 inline constexpr FormOption kStyleOptions[] = {
     {23, " Normal ", 0xCB}, {31, " Blue Wave ", 0xCE}, {42, " Fidonet ", 0xCA}, {51, " None ", 0xCD}};
 inline constexpr FormOption kTearlineOptions[] = {{23, " Yes ", 0xC8}, {28, " No ", 0xC9}};
-inline constexpr FormOption kMonitorOptions[] = {{23, " VGA/EGA ", 0xC0}, {32, " CGA ", 0xC1}, {37, " Monochrome ", 0xC2}};
+inline constexpr FormOption kMonitorOptions[] = {
+    {23, " VGA/EGA ", 0xC0}, {32, " CGA ", 0xC1}, {37, " Monochrome ", 0xC2}};
 inline constexpr FormOption kTaglineFileOptions[] = {
     {23, " TAGLINES.TAV "}, {37, " Other "}, {44, " TAGLINES.OLX ", 0, true}};
 
@@ -87,12 +88,31 @@ inline constexpr std::array<FormRow, 7> kRows{{
      &FormState::tearlineChoice, nullptr, kTearlineOptions, tearline::kYes, 4},
     {"monitor", "monitor", kMonitorRow, 13, " Monitor:", FieldRoutine::kMonitor, &FormState::monitorChoice,
      nullptr, kMonitorOptions, monitor::kVgaEga, 2},
-    {"signature-directory", "signature directory", kSignatureDirRow, 1, " Signature directory:",
-     FieldRoutine::kSignatureDir, nullptr, &FormState::signatureDir, {}, 0, 0},
-    {"work-directory", "work directory", kWorkDirRow, 6, " Work directory:", FieldRoutine::kWorkDir, nullptr,
-     &FormState::workDir, {}, 0, 0},
+    {"signature-directory",
+     "signature directory",
+     kSignatureDirRow,
+     1,
+     " Signature directory:",
+     FieldRoutine::kSignatureDir,
+     nullptr,
+     &FormState::signatureDir,
+     {},
+     0,
+     0},
+    {"work-directory",
+     "work directory",
+     kWorkDirRow,
+     6,
+     " Work directory:",
+     FieldRoutine::kWorkDir,
+     nullptr,
+     &FormState::workDir,
+     {},
+     0,
+     0},
     {"tagline-file", "tagline file", kTaglineFileRow, 8, " Tagline file:", FieldRoutine::kTaglineFile,
-     &FormState::taglineFileChoice, &FormState::otherTaglineFile, kTaglineFileOptions, taglinefile::kReader, 0},
+     &FormState::taglineFileChoice, &FormState::otherTaglineFile, kTaglineFileOptions, taglinefile::kReader,
+     0},
 }};
 
 constexpr int CodeBytes() {

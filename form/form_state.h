@@ -46,6 +46,7 @@ inline constexpr const char* kProgramTitle = "TavCfg " TAV_VERSION;
 // The configuration file, in the current directory, as a DOS name.
 inline constexpr const char* kConfigFileName = "TAV.CFG";
 inline constexpr const char* kNoticeLine1 = "Copyright (C) The TavCfg project authors";  // 40 at most
-inline constexpr const char* kNoticeLine2 = "MIT licence applies.";  // 20 at most; names the licence (LICENSE)
+inline constexpr const char* kNoticeLine2 =
+    "MIT licence applies.";  // 20 at most; names the licence (LICENSE)
 
 }  // namespace tav

@@ -1,8 +1,8 @@
 #include "fuzz/input_decoder_check.h"
 
+#include <memory>
 #include <string_view>
 #include <variant>
-#include <memory>
 #include <vector>
 
 #include "terminal/terminal_input.h"
@@ -14,8 +14,9 @@ constexpr char kEsc = '\x1b';
 
 // Reads of `step` bytes; with `gaps` the terminal goes quiet after each read
 // for longer than any wait, so what is pending is resolved in between.
-std::vector<TermInput> DecodeInPieces(std::string_view bytes, const std::shared_ptr<const LocaleCharset>& charset,
-                                      int escWaitMs, std::size_t step, bool gaps, std::string& failure) {
+std::vector<TermInput> DecodeInPieces(std::string_view bytes,
+                                      const std::shared_ptr<const LocaleCharset>& charset, int escWaitMs,
+                                      std::size_t step, bool gaps, std::string& failure) {
   InputDecoder d(charset);
   d.SetEscWaitMs(escWaitMs);
   std::vector<TermInput> out;
@@ -67,9 +68,10 @@ std::size_t EscapesGiven(const std::vector<TermInput>& events) {
 }
 
 // One input decoded in the character set `charset`.
-std::string CheckIn(const std::shared_ptr<const LocaleCharset>& charset, const std::uint8_t* data, std::size_t size) {
+std::string CheckIn(const std::shared_ptr<const LocaleCharset>& charset, const std::uint8_t* data,
+                    std::size_t size) {
   const bool gaps = (data[0] & 0x40) != 0;
-  const int escWaitMs = (data[0] & 0x20) != 0 ? InputDecoder::kScreenEscWaitMs
+  const int escWaitMs = (data[0] & 0x20) != 0   ? InputDecoder::kScreenEscWaitMs
                         : (data[0] & 0x10) != 0 ? 0
                                                 : InputDecoder::kDefaultEscWaitMs;
   const std::size_t step = (data[0] & 0x0F) + 1;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "fields/fields.h"
+#include "fields/trap_hold.h"
 #include "form/form_state.h"
 #include "form/traps.h"
-#include "fields/trap_hold.h"
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
@@ -108,8 +108,8 @@ class Checker {
     if (failure_.empty()) {
       const std::string& value = Form().*use_.value;
       failure_ = std::string(use_.name) + ", entry " + std::to_string(entry_) + ", after " +
-                 std::to_string(handed_) + " of " + std::to_string(items_.size()) +
-                 " items: " + what + " (value \"" + Shown(value) + "\")";
+                 std::to_string(handed_) + " of " + std::to_string(items_.size()) + " items: " + what +
+                 " (value \"" + Shown(value) + "\")";
     }
     throw Violation{};
   }
@@ -141,8 +141,8 @@ class Checker {
     if (!con.cursorVisible()) Fail("cursor hidden while waiting for a key");
     const int expected = ExpectedCursorCol();
     if (con.cursorRow() != s_.row || con.cursorCol() != expected)
-      Fail("cursor at row " + std::to_string(con.cursorRow()) + " column " +
-           std::to_string(con.cursorCol()) + ", expected column " + std::to_string(expected));
+      Fail("cursor at row " + std::to_string(con.cursorRow()) + " column " + std::to_string(con.cursorCol()) +
+           ", expected column " + std::to_string(expected));
   }
 
   // The item that the wait is about to hand over, if any is left.
@@ -210,8 +210,7 @@ class Checker {
       for (int col = 1; col <= Screen::kCols; ++col) {
         const Cell& cell = screen.at(row, col);
         const bool inWindow = row == s_.row && col >= s_.firstCol && col < s_.firstCol + s_.width;
-        const Cell want = inWindow ? Cell{static_cast<std::uint8_t>(shown[col - s_.firstCol]), edit}
-                                   : Cell{};
+        const Cell want = inWindow ? Cell{static_cast<std::uint8_t>(shown[col - s_.firstCol]), edit} : Cell{};
         if (cell != want)
           Fail("cell " + std::to_string(row) + "," + std::to_string(col) + " holds " +
                Shown(std::string(1, static_cast<char>(cell.ch))) + " attr " + std::to_string(cell.attr) +

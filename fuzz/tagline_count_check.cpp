@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "count/count_kernel.h"
 #include "count/count_file.h"
+#include "count/count_kernel.h"
 #include "fuzz/count_reference.h"
 #include "platform/errors.h"
 
@@ -22,7 +22,7 @@ constexpr std::uint8_t kCtrlZ = 26;
 // The text read the plain way: where it ends, and for every position p the
 // number of taglines that start before p.
 struct Reference {
-  std::size_t end = 0;        // the first Ctrl-Z, or the size
+  std::size_t end = 0;                // the first Ctrl-Z, or the size
   std::vector<std::uint64_t> before;  // size + 1 entries
 
   Reference(const std::uint8_t* t, std::size_t size) : before(size + 1, 0) {
@@ -73,7 +73,8 @@ class Checker {
     if (count != ref_.before[p])
       return Fail(who + ": " + Num(count) + " taglines in the first " + Num(p) + " bytes, expected " +
                   Num(ref_.before[p]));
-    if (carry.ended != ended) return Fail(who + ": end flag " + Num(carry.ended) + " after " + Num(p) + " bytes");
+    if (carry.ended != ended)
+      return Fail(who + ": end flag " + Num(carry.ended) + " after " + Num(p) + " bytes");
     if (!ended && carry.where != WhereAfter(t_, p))
       return Fail(who + ": carry " + Num(carry.where) + " after " + Num(p) + " bytes, expected " +
                   Num(WhereAfter(t_, p)));
@@ -136,7 +137,9 @@ class Checker {
       const std::size_t window = (block_ + page - 1) / page * page;
       for (Path path : {Path::kRead, Path::kMapped, Path::kWorkers}) {
         plan.path = path;
-        const std::string who = path == Path::kRead ? "read()" : path == Path::kMapped ? "mapping" : "workers";
+        const std::string who = path == Path::kRead     ? "read()"
+                                : path == Path::kMapped ? "mapping"
+                                                        : "workers";
         // The points a progress call may stand for, in order.
         std::vector<std::size_t> points;
         if (path == Path::kMapped) {
@@ -220,8 +223,8 @@ class Checker {
         try {
           const std::uint64_t n = CountTaglinesInFile(fd, {}, plan);
           if (n != expected)
-            Fail(std::string(path == Path::kMapped ? "mapping" : "workers") + " across a page edge " + Num(into) +
-                 " bytes in: " + Num(n) + ", expected " + Num(expected));
+            Fail(std::string(path == Path::kMapped ? "mapping" : "workers") + " across a page edge " +
+                 Num(into) + " bytes in: " + Num(n) + ", expected " + Num(expected));
         } catch (const DosError& e) {
           Fail(std::string("page edge: DosError ") + e.what());
         }

@@ -14,15 +14,12 @@ struct Frame {
 };
 
 constexpr Frame kFrames[5] = {
-    {32, 32, 32, 32, 32, 32, 32},
-    {218, 196, 191, 179, 192, 196, 217},
-    {201, 205, 187, 186, 200, 205, 188},
-    {214, 196, 183, 186, 211, 196, 189},
+    {32, 32, 32, 32, 32, 32, 32},        {218, 196, 191, 179, 192, 196, 217},
+    {201, 205, 187, 186, 200, 205, 188}, {214, 196, 183, 186, 211, 196, 189},
     {213, 205, 184, 179, 212, 205, 190},
 };
 
-void PutRun(Screen& screen, int row, int col, const std::vector<std::uint8_t>& chars,
-            std::uint8_t attr) {
+void PutRun(Screen& screen, int row, int col, const std::vector<std::uint8_t>& chars, std::uint8_t attr) {
   for (std::size_t i = 0; i < chars.size(); ++i)
     screen.Put(row, col + static_cast<int>(i), Cell{chars[i], attr});
 }
@@ -58,8 +55,8 @@ void DrawOnce(Screen& screen, int left, int top, int right, int bottom, const st
 }  // namespace
 
 void DrawBox(const Int16& left, const Int16& top, const Int16& right, const Int16& bottom,
-             const std::string& title, const Int16& frameStyle, const Int16& effects,
-             const Int16& foreground, const Int16& background, const Int16& /*page*/) {
+             const std::string& title, const Int16& frameStyle, const Int16& effects, const Int16& foreground,
+             const Int16& background, const Int16& /*page*/) {
   Console& con = Con();
   Screen& screen = con.screen();
   auto low = [](Int16 v) { return static_cast<int>(v & 0xFF); };

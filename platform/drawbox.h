@@ -14,7 +14,7 @@ namespace tav {
 // centre, 2 or more adds a shadow. The cursor and the console colours are
 // left as they were.
 void DrawBox(const Int16& left, const Int16& top, const Int16& right, const Int16& bottom,
-             const std::string& title, const Int16& frameStyle, const Int16& effects,
-             const Int16& foreground, const Int16& background, const Int16& page);
+             const std::string& title, const Int16& frameStyle, const Int16& effects, const Int16& foreground,
+             const Int16& background, const Int16& page);
 
 }  // namespace tav

@@ -20,8 +20,8 @@ HeadlessBackend& HeadlessBackend::Text(std::string_view text) {
 }
 
 HeadlessBackend& HeadlessBackend::Click(int row, int col, int button) {
-  return Add({MouseMove{(col - 1) * 8, (row - 1) * 8}, MouseButton{button, true},
-              MouseButton{button, false}});
+  return Add(
+      {MouseMove{(col - 1) * 8, (row - 1) * 8}, MouseButton{button, true}, MouseButton{button, false}});
 }
 
 void HeadlessBackend::Deliver(Console& console, const std::vector<Event>& events) {

@@ -22,13 +22,13 @@ class MouseDriver {
   void Release(int button);
 
   // --- the driver functions
-  int Reset();  // function 0: number of buttons, 0 without a driver
-  void Show();  // function 1
-  void Hide();  // function 2
-  void GetPos(int& x, int& y);  // function 3
-  void SetPos(int x, int y);    // function 4
-  int TakePressCount(int button);  // function 5
-  bool ButtonDown(int button);     // function 6
+  int Reset();                                    // function 0: number of buttons, 0 without a driver
+  void Show();                                    // function 1
+  void Hide();                                    // function 2
+  void GetPos(int& x, int& y);                    // function 3
+  void SetPos(int x, int y);                      // function 4
+  int TakePressCount(int button);                 // function 5
+  bool ButtonDown(int button);                    // function 6
   void SetRange(int x1, int y1, int x2, int y2);  // functions 7 and 8
 
   // --- observation, for backends and tests

@@ -127,7 +127,8 @@ std::string LocaleCharset::Encode(char32_t cp) const {
       const auto it = singleEncode_.find(cp);
       return it == singleEncode_.end() ? std::string() : std::string(1, static_cast<char>(it->second));
     }
-    case Kind::kMultiByte: break;
+    case Kind::kMultiByte:
+      break;
   }
   const iconv_t cd = static_cast<iconv_t>(encode_);
   iconv(cd, nullptr, nullptr, nullptr, nullptr);

@@ -38,14 +38,12 @@ constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?10
 constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 
 int Millis(std::chrono::steady_clock::duration d) {
-  return static_cast<int>(std::max<long long>(
-      0, std::chrono::duration_cast<std::chrono::milliseconds>(d + 999us).count()));
+  return static_cast<int>(
+      std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(d + 999us).count()));
 }
 
 // The driver's button for the terminal's: left 0, right 1; the middle has none.
-int DriverButton(int terminalButton) {
-  return terminalButton == 0 ? 0 : terminalButton == 2 ? 1 : -1;
-}
+int DriverButton(int terminalButton) { return terminalButton == 0 ? 0 : terminalButton == 2 ? 1 : -1; }
 
 }  // namespace
 
@@ -60,8 +58,7 @@ TerminalBackend::TerminalBackend(int inFd, int outFd)
   for (const auto& [sequence, key] : info_.keys) decoder_.AddKeyString(sequence, key);
   decoder_.SetEscWaitMs(EscWaitFromEnvironment(std::getenv("ESCDELAY"), underScreen_));
   std::error_code ec;
-  mouseButtons_ = MouseButtonsFor(info_.name, info_.hasMouseKey,
-                                  std::filesystem::exists("/dev/gpmctl", ec));
+  mouseButtons_ = MouseButtonsFor(info_.name, info_.hasMouseKey, std::filesystem::exists("/dev/gpmctl", ec));
   // GNU screen holds a lone ESC for as long as any mouse tracking mode is
   // on, until the next key comes: ESC would do nothing, and ESC then x would
   // arrive as Alt-X and save. ESC wins: no mouse under screen.

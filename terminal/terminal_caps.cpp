@@ -100,18 +100,31 @@ TermInfo LoadTermInfo(int fd, const std::shared_ptr<const LocaleCharset>& charse
     PcKey key;
   };
   static const std::array<KeyCap, 25> kKeys = {{
-      {"kcuu1", PcKey::Extended(scan::kUp)},     {"kcud1", PcKey::Extended(scan::kDown)},
-      {"kcuf1", PcKey::Extended(scan::kRight)},  {"kcub1", PcKey::Extended(scan::kLeft)},
-      {"khome", PcKey::Extended(scan::kHome)},   {"kend", PcKey::Extended(scan::kEnd)},
-      {"kpp", PcKey::Extended(scan::kPgUp)},     {"knp", PcKey::Extended(scan::kPgDn)},
-      {"kich1", PcKey::Extended(scan::kIns)},    {"kdch1", PcKey::Extended(scan::kDel)},
+      {"kcuu1", PcKey::Extended(scan::kUp)},
+      {"kcud1", PcKey::Extended(scan::kDown)},
+      {"kcuf1", PcKey::Extended(scan::kRight)},
+      {"kcub1", PcKey::Extended(scan::kLeft)},
+      {"khome", PcKey::Extended(scan::kHome)},
+      {"kend", PcKey::Extended(scan::kEnd)},
+      {"kpp", PcKey::Extended(scan::kPgUp)},
+      {"knp", PcKey::Extended(scan::kPgDn)},
+      {"kich1", PcKey::Extended(scan::kIns)},
+      {"kdch1", PcKey::Extended(scan::kDel)},
       {"kcbt", PcKey::Extended(scan::kShiftTab, shift::kShift)},
-      {"kf1", PcKey::Extended(59)},  {"kf2", PcKey::Extended(60)},  {"kf3", PcKey::Extended(61)},
-      {"kf4", PcKey::Extended(62)},  {"kf5", PcKey::Extended(63)},  {"kf6", PcKey::Extended(64)},
-      {"kf7", PcKey::Extended(65)},  {"kf8", PcKey::Extended(66)},  {"kf9", PcKey::Extended(67)},
-      {"kf10", PcKey::Extended(68)}, {"kf11", PcKey::Extended(scan::kF11)},
+      {"kf1", PcKey::Extended(59)},
+      {"kf2", PcKey::Extended(60)},
+      {"kf3", PcKey::Extended(61)},
+      {"kf4", PcKey::Extended(62)},
+      {"kf5", PcKey::Extended(63)},
+      {"kf6", PcKey::Extended(64)},
+      {"kf7", PcKey::Extended(65)},
+      {"kf8", PcKey::Extended(66)},
+      {"kf9", PcKey::Extended(67)},
+      {"kf10", PcKey::Extended(68)},
+      {"kf11", PcKey::Extended(scan::kF11)},
       {"kf12", PcKey::Extended(scan::kF12)},
-      {"ka1", PcKey::Extended(scan::kHome)}, {"kc1", PcKey::Extended(scan::kEnd)},
+      {"ka1", PcKey::Extended(scan::kHome)},
+      {"kc1", PcKey::Extended(scan::kEnd)},
   }};
   for (const KeyCap& k : kKeys) {
     std::string s = Cap(k.name);
@@ -125,8 +138,8 @@ int MouseButtonsFor(const std::string& termName, bool hasMouseKey, bool gpmRunni
   if (startsWith("linux") || startsWith("con")) return gpmRunning ? 2 : 0;
   if (hasMouseKey) return 2;
   static const char* const kMouseTerminals[] = {
-      "xterm", "rxvt", "screen", "tmux", "st", "alacritty", "kitty", "foot",
-      "gnome", "konsole", "putty", "vte", "iterm", "wezterm", "mlterm", "Eterm", "contour"};
+      "xterm",   "rxvt",  "screen", "tmux",  "st",      "alacritty", "kitty", "foot",   "gnome",
+      "konsole", "putty", "vte",    "iterm", "wezterm", "mlterm",    "Eterm", "contour"};
   for (const char* prefix : kMouseTerminals) {
     if (termName == prefix || startsWith((std::string(prefix) + "-").c_str())) return 2;
   }

@@ -3,8 +3,8 @@
 // strings the input decoder learns.
 #pragma once
 
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,12 +24,12 @@ struct TermInfo {
   std::string name;  // TERM
   TermCaps caps;
   std::string enterAltScreen, exitAltScreen;
-  std::string enableAcs;  // makes the alternate character set available (enacs)
+  std::string enableAcs;              // makes the alternate character set available (enacs)
   std::string keypadOn, keypadOff;    // keypad transmit mode, so keys send terminfo's strings
   std::string marginsOff, marginsOn;  // automatic margins
   std::string bellString = "\a";
   bool autoMargins = false;
-  bool eatNewline = false;  // xenl: writing the last column does not wrap at once
+  bool eatNewline = false;   // xenl: writing the last column does not wrap at once
   bool hasMouseKey = false;  // kmous
   std::vector<std::pair<std::string, PcKey>> keys;
 };

@@ -18,19 +18,32 @@ std::uint8_t AltScan(std::uint8_t c) {
   if (std::uint8_t letter = AltLetterScan(static_cast<char>(c))) return letter;
   if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(120 + (c - '1'));
   switch (c) {
-    case '0': return 129;
-    case '-': return 130;
-    case '=': return 131;
-    case '[': return 26;
-    case ']': return 27;
-    case ';': return 39;
-    case '\'': return 40;
-    case '`': return 41;
-    case '\\': return 43;
-    case ',': return 51;
-    case '.': return 52;
-    case '/': return 53;
-    default: return 0;
+    case '0':
+      return 129;
+    case '-':
+      return 130;
+    case '=':
+      return 131;
+    case '[':
+      return 26;
+    case ']':
+      return 27;
+    case ';':
+      return 39;
+    case '\'':
+      return 40;
+    case '`':
+      return 41;
+    case '\\':
+      return 43;
+    case ',':
+      return 51;
+    case '.':
+      return 52;
+    case '/':
+      return 53;
+    default:
+      return 0;
   }
 }
 
@@ -74,47 +87,82 @@ std::uint8_t ModifierFlags(int param) {
 // Keys named by a final letter (CSI or SS3): arrows, Home, End, F1-F4.
 std::uint8_t LetterKeyScan(char final) {
   switch (final) {
-    case 'A': return scan::kUp;
-    case 'B': return scan::kDown;
-    case 'C': return scan::kRight;
-    case 'D': return scan::kLeft;
-    case 'H': return scan::kHome;
-    case 'F': return scan::kEnd;
-    case 'P': return scan::kF1;
-    case 'Q': return scan::kF1 + 1;
-    case 'R': return scan::kF1 + 2;
-    case 'S': return scan::kF1 + 3;
-    default: return 0;
+    case 'A':
+      return scan::kUp;
+    case 'B':
+      return scan::kDown;
+    case 'C':
+      return scan::kRight;
+    case 'D':
+      return scan::kLeft;
+    case 'H':
+      return scan::kHome;
+    case 'F':
+      return scan::kEnd;
+    case 'P':
+      return scan::kF1;
+    case 'Q':
+      return scan::kF1 + 1;
+    case 'R':
+      return scan::kF1 + 2;
+    case 'S':
+      return scan::kF1 + 3;
+    default:
+      return 0;
   }
 }
 
 // The rxvt forms of shifted (CSI) and controlled (SS3) arrows.
 std::uint8_t LowerArrowScan(char final) {
   switch (final) {
-    case 'a': return scan::kUp;
-    case 'b': return scan::kDown;
-    case 'c': return scan::kRight;
-    case 'd': return scan::kLeft;
-    default: return 0;
+    case 'a':
+      return scan::kUp;
+    case 'b':
+      return scan::kDown;
+    case 'c':
+      return scan::kRight;
+    case 'd':
+      return scan::kLeft;
+    default:
+      return 0;
   }
 }
 
 // Keys of the form CSI n ~ (and rxvt's $ ^ @ endings).
 std::uint8_t TildeKeyScan(int n) {
   switch (n) {
-    case 1: case 7: return scan::kHome;
-    case 2: return scan::kIns;
-    case 3: return scan::kDel;
-    case 4: case 8: return scan::kEnd;
-    case 5: return scan::kPgUp;
-    case 6: return scan::kPgDn;
-    case 11: case 12: case 13: case 14: case 15:
+    case 1:
+    case 7:
+      return scan::kHome;
+    case 2:
+      return scan::kIns;
+    case 3:
+      return scan::kDel;
+    case 4:
+    case 8:
+      return scan::kEnd;
+    case 5:
+      return scan::kPgUp;
+    case 6:
+      return scan::kPgDn;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
       return static_cast<std::uint8_t>(scan::kF1 + (n - 11));
-    case 17: case 18: case 19: case 20: case 21:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
       return static_cast<std::uint8_t>(scan::kF1 + 5 + (n - 17));
-    case 23: return scan::kF11;
-    case 24: return scan::kF12;
-    default: return 0;
+    case 23:
+      return scan::kF11;
+    case 24:
+      return scan::kF12;
+    default:
+      return 0;
   }
 }
 
@@ -176,14 +224,18 @@ std::optional<PcKey> KeyOfCode(int code, int modifiers, ModifierBits bits) {
   const bool alt = (m & 2) != 0 || (m & (bits == ModifierBits::kXterm ? 8 : 32)) != 0;
   if (bits == ModifierBits::kKitty && (m & (8 | 16)) != 0) return std::nullopt;
   switch (code) {
-    case 27: return PcKey::Char(27);
-    case 13: return alt ? PcKey::Extended(scan::kAltEnter, shift::kAlt) : PcKey::Char(13);
+    case 27:
+      return PcKey::Char(27);
+    case 13:
+      return alt ? PcKey::Extended(scan::kAltEnter, shift::kAlt) : PcKey::Char(13);
     case 9:
       if (alt) return PcKey::Extended(scan::kAltTab, shift::kAlt);
       return shifted ? PcKey::Extended(scan::kShiftTab, shift::kShift) : PcKey::Char(9);
     case 8:
-    case 127: return alt ? PcKey::Extended(scan::kAltBackspace, shift::kAlt) : PcKey::Char(8);
-    default: break;
+    case 127:
+      return alt ? PcKey::Extended(scan::kAltBackspace, shift::kAlt) : PcKey::Char(8);
+    default:
+      break;
   }
   if (code >= 0x20 && code < 0x7F) {
     const auto c = static_cast<std::uint8_t>(code);
@@ -335,8 +387,7 @@ std::size_t InputDecoder::DecodeOne(std::string_view s, bool final, std::vector<
   return 1;
 }
 
-std::size_t InputDecoder::DecodeEscape(std::string_view s, bool final,
-                                       std::vector<TermInput>& out) {
+std::size_t InputDecoder::DecodeEscape(std::string_view s, bool final, std::vector<TermInput>& out) {
   if (s.size() < 2) {
     if (!final) return 0;
     out.emplace_back(PcKey::Char(27));
@@ -368,22 +419,29 @@ std::size_t InputDecoder::DecodeEscape(std::string_view s, bool final,
   // and then the rest: a stray ESC would leave the form.
   switch (c) {
     case 0x7F:
-    case 0x08: out.emplace_back(PcKey::Extended(scan::kAltBackspace, shift::kAlt)); return 2;
-    case '\r': out.emplace_back(PcKey::Extended(scan::kAltEnter, shift::kAlt)); return 2;
-    case '\t': out.emplace_back(PcKey::Extended(scan::kAltTab, shift::kAlt)); return 2;
-    default: break;
+    case 0x08:
+      out.emplace_back(PcKey::Extended(scan::kAltBackspace, shift::kAlt));
+      return 2;
+    case '\r':
+      out.emplace_back(PcKey::Extended(scan::kAltEnter, shift::kAlt));
+      return 2;
+    case '\t':
+      out.emplace_back(PcKey::Extended(scan::kAltTab, shift::kAlt));
+      return 2;
+    default:
+      break;
   }
   if (c < 0x80 || charset_->kind() == LocaleCharset::Kind::kSingleByte) return 2;
   // Alt with a typed character beyond ASCII (Alt-é): the PC has no such
   // key. The whole character goes with its ESC.
   std::vector<TermInput> character;
-  const std::size_t used = utf8_ ? DecodeUtf8(s.substr(1), final, character)
-                                 : DecodeLocale(s.substr(1), final, character);
+  const std::size_t used =
+      utf8_ ? DecodeUtf8(s.substr(1), final, character) : DecodeLocale(s.substr(1), final, character);
   return used == 0 ? 0 : used + 1;
 }
 
-std::size_t InputDecoder::DecodeCsi(std::string_view s, std::size_t start, std::uint8_t mods,
-                                    bool final, std::vector<TermInput>& out) {
+std::size_t InputDecoder::DecodeCsi(std::string_view s, std::size_t start, std::uint8_t mods, bool final,
+                                    std::vector<TermInput>& out) {
   std::size_t i = start;
   if (i >= s.size()) return final ? s.size() : 0;
   // The Linux console's F1-F5: ESC [ [ A .. ESC [ [ E.
@@ -391,7 +449,8 @@ std::size_t InputDecoder::DecodeCsi(std::string_view s, std::size_t start, std::
     if (i + 1 >= s.size()) return final ? s.size() : 0;
     const char f = s[i + 1];
     if (LookUpKeyString(s.substr(0, i + 2), mods, out)) return i + 2;
-    if (f >= 'A' && f <= 'E') out.emplace_back(PcKey::Extended(static_cast<std::uint8_t>(scan::kF1 + (f - 'A')), mods));
+    if (f >= 'A' && f <= 'E')
+      out.emplace_back(PcKey::Extended(static_cast<std::uint8_t>(scan::kF1 + (f - 'A')), mods));
     return i + 2;
   }
   // The older mouse encoding: ESC [ M and three bytes (button, column, row, each + 32).
@@ -405,8 +464,7 @@ std::size_t InputDecoder::DecodeCsi(std::string_view s, std::size_t start, std::
   const std::size_t paramsEnd = i;
   // rxvt ends its shifted keys with "$" (ESC [ 2 $), which is otherwise an
   // intermediate byte; no key the terminal sends uses it as one.
-  if (i < s.size() && s[i] == '$' && i > start && s[start] >= '0' && s[start] <= '9' &&
-      i < kMaxSequence) {
+  if (i < s.size() && s[i] == '$' && i > start && s[start] >= '0' && s[start] <= '9' && i < kMaxSequence) {
     const std::size_t end = i + 1;
     if (LookUpKeyString(s.substr(0, end), mods, out)) return end;
     const auto params = Params(s.substr(start, i - start));
@@ -447,7 +505,7 @@ std::size_t InputDecoder::DecodeCsi(std::string_view s, std::size_t start, std::
   }
   if (prefix) return end;
   if (params->event == 3) return end;  // a key's release: only presses are keys
-  if (f == 'u') {  // CSI u: ESC [ code ; modifiers u
+  if (f == 'u') {                      // CSI u: ESC [ code ; modifiers u
     if (auto key = KeyOfCode(v[0], v.size() >= 2 ? v[1] : 1, ModifierBits::kKitty)) out.emplace_back(*key);
     return end;
   }
@@ -477,8 +535,8 @@ std::size_t InputDecoder::DecodeCsi(std::string_view s, std::size_t start, std::
   return end;  // anything else is no key: swallowed
 }
 
-std::size_t InputDecoder::DecodeSs3(std::string_view s, std::size_t start, std::uint8_t mods,
-                                    bool final, std::vector<TermInput>& out) {
+std::size_t InputDecoder::DecodeSs3(std::string_view s, std::size_t start, std::uint8_t mods, bool final,
+                                    std::vector<TermInput>& out) {
   std::size_t i = start;
   if (i >= s.size()) {
     if (!final) return 0;
@@ -520,8 +578,10 @@ std::size_t InputDecoder::DecodeSs3(std::string_view s, std::size_t start, std::
 
 std::size_t InputDecoder::DecodeUtf8(std::string_view s, bool final, std::vector<TermInput>& out) {
   const std::uint8_t b = Byte(s, 0);
-  const std::size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
-                        : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  const std::size_t len = b >= 0xC2 && b <= 0xDF   ? 2
+                          : b >= 0xE0 && b <= 0xEF ? 3
+                          : b >= 0xF0 && b <= 0xF4 ? 4
+                                                   : 0;
   if (len == 0) {  // never the start of a UTF-8 character: the 8-bit meta form
     EmitMeta(b, out);
     return 1;

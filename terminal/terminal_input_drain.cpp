@@ -18,8 +18,10 @@ bool DeviceAnswerScanner::Feed(std::string_view bytes) {
     } else if (state_ == kCsi) {
       state_ = c == '?' ? kPrivate : kNone;
     } else if (state_ == kPrivate) {
-      if (c == 'c') state_ = kDone;
-      else if ((c < '0' || c > '9') && c != ';') state_ = kNone;
+      if (c == 'c')
+        state_ = kDone;
+      else if ((c < '0' || c > '9') && c != ';')
+        state_ = kNone;
     }
   }
   return state_ == kDone;

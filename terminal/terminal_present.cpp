@@ -23,30 +23,91 @@ static_assert(kAsciiBox.size() == 48);
 // The VT100 line-drawing character that stands for a CP437 character, 0 for none.
 char AcsFor(std::uint8_t ch) {
   switch (ch) {
-    case 179: case 186: return 'x';
-    case 196: case 205: return 'q';
-    case 218: case 201: case 214: case 213: return 'l';
-    case 191: case 187: case 183: case 184: return 'k';
-    case 192: case 200: case 211: case 212: return 'm';
-    case 217: case 188: case 189: case 190: return 'j';
-    case 195: case 204: case 199: case 198: return 't';
-    case 180: case 185: case 182: case 181: return 'u';
-    case 193: case 202: case 208: case 207: return 'v';
-    case 194: case 203: case 210: case 209: return 'w';
-    case 197: case 206: case 215: case 216: return 'n';
-    case 176: case 177: case 178: return 'a';
-    case 248: return 'f';
-    case 241: return 'g';
-    case 243: return 'y';
-    case 242: return 'z';
-    case 227: return '{';
-    case 156: return '}';
-    case 249: case 250: case 7: return '~';
-    case 24: case 30: return '-';
-    case 25: case 31: return '.';
-    case 26: case 16: return '+';
-    case 27: case 17: return ',';
-    default: return 0;
+    case 179:
+    case 186:
+      return 'x';
+    case 196:
+    case 205:
+      return 'q';
+    case 218:
+    case 201:
+    case 214:
+    case 213:
+      return 'l';
+    case 191:
+    case 187:
+    case 183:
+    case 184:
+      return 'k';
+    case 192:
+    case 200:
+    case 211:
+    case 212:
+      return 'm';
+    case 217:
+    case 188:
+    case 189:
+    case 190:
+      return 'j';
+    case 195:
+    case 204:
+    case 199:
+    case 198:
+      return 't';
+    case 180:
+    case 185:
+    case 182:
+    case 181:
+      return 'u';
+    case 193:
+    case 202:
+    case 208:
+    case 207:
+      return 'v';
+    case 194:
+    case 203:
+    case 210:
+    case 209:
+      return 'w';
+    case 197:
+    case 206:
+    case 215:
+    case 216:
+      return 'n';
+    case 176:
+    case 177:
+    case 178:
+      return 'a';
+    case 248:
+      return 'f';
+    case 241:
+      return 'g';
+    case 243:
+      return 'y';
+    case 242:
+      return 'z';
+    case 227:
+      return '{';
+    case 156:
+      return '}';
+    case 249:
+    case 250:
+    case 7:
+      return '~';
+    case 24:
+    case 30:
+      return '-';
+    case 25:
+    case 31:
+      return '.';
+    case 26:
+    case 16:
+      return '+';
+    case 27:
+    case 17:
+      return ',';
+    default:
+      return 0;
   }
 }
 
@@ -88,8 +149,9 @@ Presenter::Presenter(TermCaps caps) : caps_(std::move(caps)) {
 
 Presenter::Glyph Presenter::MakeGlyph(std::uint8_t ch) const {
   Glyph g;
-  const std::shared_ptr<const LocaleCharset> charset =
-      caps_.charset ? caps_.charset : caps_.utf8 ? LocaleCharset::Utf8() : LocaleCharset::Ascii();
+  const std::shared_ptr<const LocaleCharset> charset = caps_.charset ? caps_.charset
+                                                       : caps_.utf8  ? LocaleCharset::Utf8()
+                                                                     : LocaleCharset::Ascii();
   const char32_t cp = Cp437ToUnicode(ch);
   g.text = charset->Encode(cp);
   if (!g.text.empty()) return g;
@@ -165,8 +227,7 @@ void Presenter::SwitchAttr(std::string& out, Cell cell, bool shellDefault, int& 
   currentKey = key;
 }
 
-void Presenter::PutCell(std::string& out, Cell cell, bool shellDefault, int& currentKey,
-                        bool& acsOn) const {
+void Presenter::PutCell(std::string& out, Cell cell, bool shellDefault, int& currentKey, bool& acsOn) const {
   const Glyph& g = glyphs_[cell.ch];
   SwitchAttr(out, cell, shellDefault, currentKey, acsOn);
   if (g.acs != acsOn) {
@@ -183,8 +244,7 @@ void Presenter::Invalidate() {
   cursorShown_.reset();
 }
 
-std::string Presenter::Update(const Screen& screen, int cursorRow, int cursorCol,
-                              bool cursorVisible) {
+std::string Presenter::Update(const Screen& screen, int cursorRow, int cursorCol, bool cursorVisible) {
   std::string out;
   const bool full = !valid_;
   if (full) {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "terminal/locale_charset.h"
 #include "platform/screen.h"
+#include "terminal/locale_charset.h"
 
 namespace tav {
 

@@ -46,10 +46,10 @@ std::string FormValues() {
   std::ostringstream s;
   s << "reader " << f.readerChoice << " style " << f.styleChoice << " tearline " << f.tearlineChoice
     << " monitor " << f.monitorChoice << " tagline file " << f.taglineFileChoice << " '"
-    << f.readerTaglineFile << "' signature '" << f.signatureDir << "' work '" << f.workDir
-    << "' other '" << f.otherTaglineFile << "' focus " << f.focusRow << " requests " << f.stepBack
-    << f.stepForward << f.otherShowOnly << f.styleShowOnly << " missing " << f.taglineFileMissing
-    << " count " << f.taglineCount << "\n";
+    << f.readerTaglineFile << "' signature '" << f.signatureDir << "' work '" << f.workDir << "' other '"
+    << f.otherTaglineFile << "' focus " << f.focusRow << " requests " << f.stepBack << f.stepForward
+    << f.otherShowOnly << f.styleShowOnly << " missing " << f.taglineFileMissing << " count "
+    << f.taglineCount << "\n";
   return s.str();
 }
 

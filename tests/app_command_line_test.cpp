@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "form/form_rows.h"
 #include "app/dump.h"
 #include "config/config_read.h"
+#include "form/form_rows.h"
 
 namespace tav {
 namespace {
@@ -46,7 +46,14 @@ TEST(ParseCommandLine, TakesTheOptionsInTheirShortAndLongForms) {
       {{"-Cdir"}, false, false, false, false, "", "dir", {}},
       {{"--directory=dir"}, false, false, false, false, "", "dir", {}},
       {{"--directory", "dir"}, false, false, false, false, "", "dir", {}},
-      {{"-d", "C=/a", "--drive=D=/b", "-dE=/c"}, false, false, false, false, "", "", {"C=/a", "D=/b", "E=/c"}},
+      {{"-d", "C=/a", "--drive=D=/b", "-dE=/c"},
+       false,
+       false,
+       false,
+       false,
+       "",
+       "",
+       {"C=/a", "D=/b", "E=/c"}},
       {{"-ld", "C=/a"}, false, false, true, false, "", "", {"C=/a"}},
       {{"-l", "--"}, false, false, true, false, "", "", {}},
       {{"-C", "-l"}, false, false, false, false, "", "-l", {}},  // an argument that looks like an option
@@ -113,7 +120,10 @@ TEST(ParseCommandLine, DosboxTakesAnOptionalFile) {
       {{"--dosbox"}, true, "", ""},
       {{"--dosbox=my.conf"}, true, "my.conf", ""},
       {{"--dosb=my.conf", "-l"}, true, "my.conf", ""},
-      {{"--dosbox", "my.conf"}, true, "", "unexpected argument 'my.conf' (a file for --dosbox is given as --dosbox=FILE)"},
+      {{"--dosbox", "my.conf"},
+       true,
+       "",
+       "unexpected argument 'my.conf' (a file for --dosbox is given as --dosbox=FILE)"},
   };
   for (const Case& c : cases) {
     const CommandLine cl = Parse(c.args);
@@ -126,9 +136,10 @@ TEST(ParseCommandLine, DosboxTakesAnOptionalFile) {
 
 TEST(UsageText, DocumentsEveryOptionAndTheExample) {
   const std::string usage = UsageText("tavcfg");
-  for (const char* text : {"-C, --directory=DIR", "-d, --drive=X=DIR", "-l, --load", "--dump[=FILE]", "-h, --help",
-                           "-V, --version", "--dosbox[=FILE]", "tavcfg -d C=~/dos -C 'C:\\TAV' --load",
-                           "tavcfg --dosbox -C 'C:\\TAV' --load", "current DOS drive", "--set NAME=VALUE"})
+  for (const char* text :
+       {"-C, --directory=DIR", "-d, --drive=X=DIR", "-l, --load", "--dump[=FILE]", "-h, --help",
+        "-V, --version", "--dosbox[=FILE]", "tavcfg -d C=~/dos -C 'C:\\TAV' --load",
+        "tavcfg --dosbox -C 'C:\\TAV' --load", "current DOS drive", "--set NAME=VALUE"})
     EXPECT_NE(usage.find(text), std::string::npos) << text;
   // Every field's name for --set, and every option of the choice fields.
   for (const FormRow& r : FormRows()) {
@@ -170,8 +181,8 @@ TEST(DumpText, PrintsEverySettingOfTheFile) {
             "work directory: C:\\BW\\WORK\n"
             "taglines: 250\n");
 
-  const ConfigReadResult other = ReadConfigBytes(
-      "\xAA\xC2\xBE\xC9\xCD\r\n\\\r\n\\TAV.TXT\r\n\r\n 16777217 \r\n"s);
+  const ConfigReadResult other =
+      ReadConfigBytes("\xAA\xC2\xBE\xC9\xCD\r\n\\\r\n\\TAV.TXT\r\n\r\n 16777217 \r\n"s);
   ASSERT_TRUE(other.ok());
   EXPECT_EQ(DumpText(other.settings),
             "screen: monochrome\n"

@@ -64,16 +64,15 @@ constexpr PcKey kTab = PcKey::Char('\t');
 
 INSTANTIATE_TEST_SUITE_P(
     Values, AppDirectoryEntry,
-    ::testing::Values(
-        DirectoryCase{"DriveRoot", 18, "c:\\", kEnter, "c:", "C:"},
-        DirectoryCase{"OnlyABackslash", 18, "\\", kEnter, "", ""},
-        DirectoryCase{"SeveralBackslashes", 20, "dir\\\\\\", kEnter, "dir", "DIR"},
-        DirectoryCase{"InnerBackslashStays", 20, "a\\b\\", kTab, "a\\b", "A\\B"},
-        DirectoryCase{"AfterEsc", 18, "c:\\Mail\\", kEsc, "c:\\Mail", "C:\\MAIL"},
-        DirectoryCase{"WorkAfterEsc", 20, "tmp\\", kEsc, "tmp", "TMP"},
-        DirectoryCase{"RefusedCharacters", 20, "a b*c?d+e=f;g,h<i>j|k/l\"m:n.o", kEnter,
-                      "abcdefghijklm:n.o", "ABCDEFGHIJKLM:N.O"},
-        DirectoryCase{"BackspaceOnEmpty", 18, "\b\bxy\b", kEnter, "x", "X"}),
+    ::testing::Values(DirectoryCase{"DriveRoot", 18, "c:\\", kEnter, "c:", "C:"},
+                      DirectoryCase{"OnlyABackslash", 18, "\\", kEnter, "", ""},
+                      DirectoryCase{"SeveralBackslashes", 20, "dir\\\\\\", kEnter, "dir", "DIR"},
+                      DirectoryCase{"InnerBackslashStays", 20, "a\\b\\", kTab, "a\\b", "A\\B"},
+                      DirectoryCase{"AfterEsc", 18, "c:\\Mail\\", kEsc, "c:\\Mail", "C:\\MAIL"},
+                      DirectoryCase{"WorkAfterEsc", 20, "tmp\\", kEsc, "tmp", "TMP"},
+                      DirectoryCase{"RefusedCharacters", 20, "a b*c?d+e=f;g,h<i>j|k/l\"m:n.o", kEnter,
+                                    "abcdefghijklm:n.o", "ABCDEFGHIJKLM:N.O"},
+                      DirectoryCase{"BackspaceOnEmpty", 18, "\b\bxy\b", kEnter, "x", "X"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A 60-character work directory: while typing the window shows its last 57
@@ -114,8 +113,8 @@ TEST(AppEntry, NavigationKeysAndAltXDoNothingInADirectory) {
   ScratchDir dir;
   HeadlessPc pc(true, 2);
   pc.backend.Click(18, 30).Char('a');
-  for (std::uint8_t sc : {scan::kDown, scan::kUp, scan::kHome, scan::kEnd, scan::kPgUp,
-                          scan::kPgDn, scan::kLeft, scan::kRight, scan::kAltX, scan::kF1}) {
+  for (std::uint8_t sc : {scan::kDown, scan::kUp, scan::kHome, scan::kEnd, scan::kPgUp, scan::kPgDn,
+                          scan::kLeft, scan::kRight, scan::kAltX, scan::kF1}) {
     pc.backend.Ext(sc, sc == scan::kAltX ? shift::kAlt : shift::kNone);
   }
   pc.backend.Char('b').Char('\r');
@@ -160,8 +159,7 @@ TEST(AppEntry, OtherFilePromptAndShowOnlyRequests) {
       {"after a reader change", {kRight, kUp}, false},
       {"after a click on the reader already chosen", {}, false},
       {"after a signature directory entry",
-       {kDown, kDown, kDown, kDown, PcKey::Char('\r'), PcKey::Char('d'), PcKey::Char('\r'), kDown,
-        kDown},
+       {kDown, kDown, kDown, kDown, PcKey::Char('\r'), PcKey::Char('d'), PcKey::Char('\r'), kDown, kDown},
        false},
   };
   // Runs until the script is used up; true when it stops in the name prompt.

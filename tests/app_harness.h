@@ -73,9 +73,7 @@ class GoldenScreen {
   }
 
  private:
-  std::string Path(const char* ext) const {
-    return std::string(TAV_FIXTURES) + "/app/" + name_ + ext;
-  }
+  std::string Path(const char* ext) const { return std::string(TAV_FIXTURES) + "/app/" + name_ + ext; }
 
   static std::vector<std::string> Lines(const std::string& path) {
     std::ifstream in(path);
@@ -92,8 +90,7 @@ class GoldenScreen {
       std::string got = Utf8Row(pc, row);
       const std::string& exp = want[static_cast<std::size_t>(row - 1)];
       if (got != exp) {
-        out << "text of row " << row << " differs:\n  expected |" << exp << "|\n  actual   |" << got
-            << "|\n";
+        out << "text of row " << row << " differs:\n  expected |" << exp << "|\n  actual   |" << got << "|\n";
       }
     }
     return out.str();
@@ -147,8 +144,8 @@ class GoldenScreen {
         }
       }
       if (!cells.empty()) {
-        out << "attributes of row " << row << " differ:\n  expected |" << exp << "|\n  actual   |"
-            << got << "|\n            " << marks << "\n " << cells << "\n";
+        out << "attributes of row " << row << " differ:\n  expected |" << exp << "|\n  actual   |" << got
+            << "|\n            " << marks << "\n " << cells << "\n";
       }
     }
     if (!out.str().empty()) {

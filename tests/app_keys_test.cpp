@@ -39,18 +39,17 @@ struct Values {
   bool operator==(const Values&) const = default;
 };
 void PrintTo(const Values& v, std::ostream* os) {
-  *os << "reader " << v.reader << ", style " << v.style << ", tearline " << v.tearline
-      << ", monitor " << v.monitor << ", tagline file " << v.taglineFile << " ('" << v.readerFile
-      << "'), signature '" << v.signatureDir << "', work '" << v.workDir << "', other '"
-      << v.otherFile << "', focus " << v.focusRow << ", requests " << v.stepBack << "/"
-      << v.stepForward << ", show-only " << v.otherShowOnly << "/" << v.styleShowOnly;
+  *os << "reader " << v.reader << ", style " << v.style << ", tearline " << v.tearline << ", monitor "
+      << v.monitor << ", tagline file " << v.taglineFile << " ('" << v.readerFile << "'), signature '"
+      << v.signatureDir << "', work '" << v.workDir << "', other '" << v.otherFile << "', focus "
+      << v.focusRow << ", requests " << v.stepBack << "/" << v.stepForward << ", show-only "
+      << v.otherShowOnly << "/" << v.styleShowOnly;
 }
 Values Now() {
   const FormState& f = Form();
-  return {f.readerChoice,    f.styleChoice,      f.tearlineChoice, f.monitorChoice,
-          f.taglineFileChoice, f.readerTaglineFile, f.signatureDir, f.workDir,
-          f.otherTaglineFile, f.focusRow,         f.stepBack,       f.stepForward,
-          f.otherShowOnly,   f.styleShowOnly};
+  return {f.readerChoice,      f.styleChoice,  f.tearlineChoice, f.monitorChoice,    f.taglineFileChoice,
+          f.readerTaglineFile, f.signatureDir, f.workDir,        f.otherTaglineFile, f.focusRow,
+          f.stepBack,          f.stepForward,  f.otherShowOnly,  f.styleShowOnly};
 }
 const Values kStart{1, 1, 1, 1, 3, "TAGLINES.MR", "", "", "", 10, 0, 0, 0, 0};
 
@@ -62,9 +61,12 @@ struct StepKey {
   bool forward;
 };
 const StepKey kStepKeys[] = {
-    {"Enter", PcKey::Char('\r'), true},   {"Space", PcKey::Char(' '), true},
-    {"Tab", PcKey::Char('\t'), true},     {"Backspace", PcKey::Char('\b'), false},
-    {"ShiftTab", kShiftTab, false},        {"Left", kLeft, false},
+    {"Enter", PcKey::Char('\r'), true},
+    {"Space", PcKey::Char(' '), true},
+    {"Tab", PcKey::Char('\t'), true},
+    {"Backspace", PcKey::Char('\b'), false},
+    {"ShiftTab", kShiftTab, false},
+    {"Left", kLeft, false},
     {"Right", kRight, true},
 };
 
@@ -77,8 +79,7 @@ struct RowStep {
 const RowStep kRowSteps[] = {
     {10, [](Values& v) { v.reader = 2, v.readerFile = "TAGLINES.OLX", v.otherShowOnly = 1; },
      // Other has no file of its own: the third tagline choice gives way.
-     [](Values& v) { v.reader = 6, v.readerFile = "", v.taglineFile = 1, v.otherShowOnly = 1; }, 29,
-     62},
+     [](Values& v) { v.reader = 6, v.readerFile = "", v.taglineFile = 1, v.otherShowOnly = 1; }, 29, 62},
     {12, [](Values& v) { v.style = 2; }, [](Values& v) { v.style = 4; }, 31, 51},
     {14, [](Values& v) { v.tearline = 2; }, [](Values& v) { v.tearline = 2; }, 28, 28},
     {16, [](Values& v) { v.monitor = 2; }, [](Values& v) { v.monitor = 3; }, 32, 37},
@@ -86,8 +87,8 @@ const RowStep kRowSteps[] = {
      [](Values& v) { v.signatureDir = "ab", v.otherShowOnly = 1; }, 0, 0},
     {20, [](Values& v) { v.workDir = "ab"; }, [](Values& v) { v.workDir = "ab"; }, 0, 0},
     // Back from the reader's own file reaches Other, which asks for its name.
-    {22, [](Values& v) { v.taglineFile = 1; },
-     [](Values& v) { v.taglineFile = 2, v.otherFile = "ab"; }, 23, 37},
+    {22, [](Values& v) { v.taglineFile = 1; }, [](Values& v) { v.taglineFile = 2, v.otherFile = "ab"; }, 23,
+     37},
 };
 
 class AppStepKeys : public ::testing::TestWithParam<std::tuple<int, StepKey>> {};
@@ -117,14 +118,13 @@ TEST_P(AppStepKeys, StepTheFocusedFieldAndKeepTheFocus) {
   EXPECT_FALSE(pc.console.cursorVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RowsAndKeys, AppStepKeys,
-    ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kRowSteps))),
-                       ::testing::ValuesIn(kStepKeys)),
-    [](const auto& param) {
-      return "Row" + std::to_string(kRowSteps[std::get<0>(param.param)].row) +
-             std::get<1>(param.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(RowsAndKeys, AppStepKeys,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kRowSteps))),
+                                            ::testing::ValuesIn(kStepKeys)),
+                         [](const auto& param) {
+                           return "Row" + std::to_string(kRowSteps[std::get<0>(param.param)].row) +
+                                  std::get<1>(param.param).name;
+                         });
 
 // --- focus movement
 
@@ -168,21 +168,16 @@ std::vector<PcKey> StyleNone(std::vector<PcKey> then) {
 
 INSTANTIATE_TEST_SUITE_P(
     Moves, AppFocusKeys,
-    ::testing::Values(FocusCase{"UpFromTheFirstRow", {kUp}, 22},
-                      FocusCase{"DownFromTheLastRow", {kUp, kDown}, 10},
-                      FocusCase{"DownRowByRow", {kDown, kDown, kDown, kDown, kDown}, 20},
-                      FocusCase{"Home", {kHome}, 22},
-                      FocusCase{"PgUp", {kDown, kPgUp}, 22},
-                      FocusCase{"End", {kEnd}, 20},
-                      FocusCase{"PgDn", {kUp, kPgDn}, 20},
-                      FocusCase{"DownFromTheWorkDirectory", {kEnd, kDown}, 22},
-                      FocusCase{"NoneUpFromTheFirstRow", StyleNone({kUp, kUp}), 20},
-                      FocusCase{"NoneDownFromTheWorkDirectory", StyleNone({kEnd, kDown}), 10},
-                      FocusCase{"NoneHome", StyleNone({kHome}), 10},
-                      FocusCase{"NonePgUp", StyleNone({kPgUp}), 10},
-                      FocusCase{"NoneEnd", StyleNone({kEnd}), 20},
-                      FocusCase{"NonePgDn", StyleNone({kPgDn}), 20},
-                      FocusCase{"BackFromNone", StyleNone({kRight, kUp, kUp}), 22}),
+    ::testing::Values(
+        FocusCase{"UpFromTheFirstRow", {kUp}, 22}, FocusCase{"DownFromTheLastRow", {kUp, kDown}, 10},
+        FocusCase{"DownRowByRow", {kDown, kDown, kDown, kDown, kDown}, 20}, FocusCase{"Home", {kHome}, 22},
+        FocusCase{"PgUp", {kDown, kPgUp}, 22}, FocusCase{"End", {kEnd}, 20},
+        FocusCase{"PgDn", {kUp, kPgDn}, 20}, FocusCase{"DownFromTheWorkDirectory", {kEnd, kDown}, 22},
+        FocusCase{"NoneUpFromTheFirstRow", StyleNone({kUp, kUp}), 20},
+        FocusCase{"NoneDownFromTheWorkDirectory", StyleNone({kEnd, kDown}), 10},
+        FocusCase{"NoneHome", StyleNone({kHome}), 10}, FocusCase{"NonePgUp", StyleNone({kPgUp}), 10},
+        FocusCase{"NoneEnd", StyleNone({kEnd}), 20}, FocusCase{"NonePgDn", StyleNone({kPgDn}), 20},
+        FocusCase{"BackFromNone", StyleNone({kRight, kUp, kUp}), 22}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // --- what else a pass does with the key it read
@@ -223,17 +218,16 @@ TEST_P(AppKeyAndClickInOnePass, OnlyAStepKeyLeavesTheMouseOut) {
   EXPECT_EQ(Form().focusRow, 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, AppKeyAndClickInOnePass,
-    ::testing::Values(KeyWithClick{"Letter", PcKey::Char('q'), false, 5},
-                      KeyWithClick{"Digit", PcKey::Char('7'), false, 5},
-                      KeyWithClick{"FunctionKey", PcKey::Extended(scan::kF1), false, 5},
-                      KeyWithClick{"Insert", PcKey::Extended(scan::kIns), false, 5},
-                      KeyWithClick{"AltXByTrap", kAltX, false, 5},
-                      KeyWithClick{"AltXByPoll", kAltX, true, 5},
-                      KeyWithClick{"Enter", PcKey::Char('\r'), false, 2},
-                      KeyWithClick{"Backspace", PcKey::Char('\b'), false, 6}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, AppKeyAndClickInOnePass,
+                         ::testing::Values(KeyWithClick{"Letter", PcKey::Char('q'), false, 5},
+                                           KeyWithClick{"Digit", PcKey::Char('7'), false, 5},
+                                           KeyWithClick{"FunctionKey", PcKey::Extended(scan::kF1), false, 5},
+                                           KeyWithClick{"Insert", PcKey::Extended(scan::kIns), false, 5},
+                                           KeyWithClick{"AltXByTrap", kAltX, false, 5},
+                                           KeyWithClick{"AltXByPoll", kAltX, true, 5},
+                                           KeyWithClick{"Enter", PcKey::Char('\r'), false, 2},
+                                           KeyWithClick{"Backspace", PcKey::Char('\b'), false, 6}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // Alt-X never reaches the poll while its trap is enabled; with the trap off
 // the poll hands it to the loop, which runs the save from there.

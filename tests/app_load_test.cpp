@@ -40,28 +40,29 @@ struct LoadCase {
   int readerCol, styleCol;  // where the chosen options stand
   int taglineCol;           // the chosen tagline file, 0 when row 22 is blank
   std::uint8_t taglineAttr;
-  const char* row22;        // the row as shown
+  const char* row22;  // the row as shown
 };
 
 TEST(AppLoad, TheLoadedValuesStandOnTheForm) {
   const LoadCase cases[] = {
       {"the reader's own file, found",
-       "\xA9\xC1\xC4\xC9\xCE\r\nTAGS\\TAGLINES.BW\r\nTAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 2 \r\n"s, "TAGLINES.BW", 43, 31,
-       44, kHighlight, "        Tagline file:  TAGLINES.TAV  Other  TAGLINES.BW"},
+       "\xA9\xC1\xC4\xC9\xCE\r\nTAGS\\TAGLINES.BW\r\nTAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 2 \r\n"s,
+       "TAGLINES.BW", 43, 31, 44, kHighlight, "        Tagline file:  TAGLINES.TAV  Other  TAGLINES.BW"},
       {"the reader's own file, missing",
-       "\xA9\xC1\xC4\xC9\xCE\r\nTAGS\\TAGLINES.BW\r\nTAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 2 \r\n"s, nullptr, 43, 31, 44,
-       kMissing, "        Tagline file:  TAGLINES.TAV  Other  TAGLINES.BW"},
+       "\xA9\xC1\xC4\xC9\xCE\r\nTAGS\\TAGLINES.BW\r\nTAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 2 \r\n"s, nullptr, 43,
+       31, 44, kMissing, "        Tagline file:  TAGLINES.TAV  Other  TAGLINES.BW"},
       {"an Other name, found, and no name prompt",
-       "\xA9\xC1\xC5\xC9\xCA\r\nTAGS\\MY.TAG\r\nTAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 2 \r\n"s, "MY.TAG", 54, 42, 37,
-       kHighlight, "        Tagline file:  TAGLINES.TAV  Other  TAGLINES.TAG"},
+       "\xA9\xC1\xC5\xC9\xCA\r\nTAGS\\MY.TAG\r\nTAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 2 \r\n"s, "MY.TAG", 54, 42,
+       37, kHighlight, "        Tagline file:  TAGLINES.TAV  Other  TAGLINES.TAG"},
       {"an Other name, missing",
-       "\xA9\xC1\xBE\xC9\xCB\r\nTAGS\\MY.TAG\r\nTAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 2 \r\n"s, nullptr, 62, 23, 37,
-       kMissing, "        Tagline file:  TAGLINES.TAV  Other"},
+       "\xA9\xC1\xBE\xC9\xCB\r\nTAGS\\MY.TAG\r\nTAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 2 \r\n"s, nullptr, 62, 23,
+       37, kMissing, "        Tagline file:  TAGLINES.TAV  Other"},
       {"TAGLINES.TAV, found",
-       "\xA9\xC1\xC6\xC9\xCB\r\nTAGS\\TAGLINES.TAV\r\nTAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 2 \r\n"s, "TAGLINES.TAV", 23, 23,
-       23, kHighlight, "        Tagline file:  TAGLINES.TAV  Other  TAGLINES.MR"},
+       "\xA9\xC1\xC6\xC9\xCB\r\nTAGS\\TAGLINES.TAV\r\nTAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 2 \r\n"s,
+       "TAGLINES.TAV", 23, 23, 23, kHighlight, "        Tagline file:  TAGLINES.TAV  Other  TAGLINES.MR"},
       {"style None: no Tagline file row",
-       "\xA9\xC1\xC4\xC9\xCD\r\nTAGS\\\r\nTAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 0 \r\n"s, nullptr, 43, 51, 0, 0, ""},
+       "\xA9\xC1\xC4\xC9\xCD\r\nTAGS\\\r\nTAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 0 \r\n"s, nullptr, 43, 51, 0, 0,
+       ""},
   };
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,7 +111,8 @@ TEST(AppLoad, SavingTheLoadedFormGivesTheSameBytes) {
   for (const std::string& bytes : files) {
     SCOPED_TRACE(bytes.substr(7, 20));
     ScratchDir dir;
-    for (const char* name : {"TAGLINES.BW", "MY.TAG", "TAGLINES.TAV"}) dir.Write("tags/"s + name, "a\r\nb\r\n");
+    for (const char* name : {"TAGLINES.BW", "MY.TAG", "TAGLINES.TAV"})
+      dir.Write("tags/"s + name, "a\r\nb\r\n");
     dir.Write("TAV.CFG", bytes);
     Loading loading(bytes);
     HeadlessPc pc(true, 2);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app_harness.h"
-#include "support/hit_table.h"
 #include "form/form_state.h"
 #include "platform/keys.h"
+#include "support/hit_table.h"
 
 namespace tav {
 namespace {
@@ -26,9 +26,9 @@ using test::Values;
 
 Values Now(bool ended) {
   const FormState& f = Form();
-  return {f.readerChoice,     f.styleChoice,       f.tearlineChoice, f.monitorChoice,
+  return {f.readerChoice,      f.styleChoice,       f.tearlineChoice, f.monitorChoice,
           f.taglineFileChoice, f.readerTaglineFile, f.signatureDir,   f.workDir,
-          f.otherTaglineFile, f.focusRow,          f.otherShowOnly,  ended};
+          f.otherTaglineFile,  f.focusRow,          f.otherShowOnly,  ended};
 }
 
 // Every click is made with the focus on the Work directory row (End), so a
@@ -40,7 +40,8 @@ struct Baseline {
   Values values;
 };
 const Baseline kBaselines[] = {
-    {"StartValues", [](HeadlessBackend& b) { b.Ext(scan::kEnd); },
+    {"StartValues",
+     [](HeadlessBackend& b) { b.Ext(scan::kEnd); },
      {1, 1, 1, 1, 3, "TAGLINES.MR", "", "", "", 20, 0, false}},
     // Blue Wave style, no tearline, Monochrome, and Other named "x".
     {"OtherValues",
@@ -51,7 +52,6 @@ const Baseline kBaselines[] = {
      },
      {1, 2, 2, 3, 2, "TAGLINES.MR", "", "", "x", 20, 0, false}},
 };
-
 
 class AppHitTests : public ::testing::TestWithParam<std::tuple<int, Click>> {};
 
@@ -89,21 +89,22 @@ INSTANTIATE_TEST_SUITE_P(Cells, AppHitTests,
                                   ClickName(std::get<1>(param.param));
                          });
 
-
 // A click on an option passes the row test and the option test: the focus
 // moves first, then the option is chosen, and the row is repainted so.
 TEST(AppMouse, AClickThatPassesTwoTestsRunsBothInOrder) {
   ScratchDir dir;
   HeadlessPc pc(true, 2);
   std::vector<int> focusWhenChosen;
-  pc.backend.Ext(scan::kEnd).Click(12, 45).When(
-      [&](const Console& c) {
-        if (test::InMainLoop(c) && Form().styleChoice == 3 && focusWhenChosen.empty()) {
-          focusWhenChosen.push_back(Form().focusRow);
-        }
-        return false;
-      },
-      {});
+  pc.backend.Ext(scan::kEnd)
+      .Click(12, 45)
+      .When(
+          [&](const Console& c) {
+            if (test::InMainLoop(c) && Form().styleChoice == 3 && focusWhenChosen.empty()) {
+              focusWhenChosen.push_back(Form().focusRow);
+            }
+            return false;
+          },
+          {});
   ASSERT_EQ(RunApp(), std::nullopt);
   EXPECT_EQ(Form().focusRow, 12);
   EXPECT_EQ(Form().styleChoice, 3);
@@ -223,12 +224,17 @@ TEST(AppMouse, PointerHiddenWhileAPassWorks) {
     std::function<bool()> working;  // first holds at a dispatch point inside the pass
   };
   const Case cases[] = {
-      {"step key", 3, 5, {PcKey::Char('\r')},
+      {"step key",
+       3,
+       5,
+       {PcKey::Char('\r')},
        [] { return Form().keyPressed == "\r" && Form().readerChoice == 2; }},
       {"letter", 3, 5, {PcKey::Char('q')}, [] { return Form().keyPressed == "q"; }},
-      {"right click", 10, 29, {Move(10, 29), Down(1), Up(1)},
-       [] { return Form().rightPresses != 0; }},
-      {"left click beside the fields", 3, 5, {Move(3, 5), Down(), Up()},
+      {"right click", 10, 29, {Move(10, 29), Down(1), Up(1)}, [] { return Form().rightPresses != 0; }},
+      {"left click beside the fields",
+       3,
+       5,
+       {Move(3, 5), Down(), Up()},
        [] { return Form().leftPresses != 0; }},
   };
   for (const Case& c : cases) {

@@ -30,7 +30,6 @@ std::string Row5(const std::string& reason) {
   return row;
 }
 
-
 struct WayOut {
   const char* name;
   std::function<void(HeadlessBackend&)> script;
@@ -87,28 +86,21 @@ INSTANTIATE_TEST_SUITE_P(
     WaysOut, AppNotSavedScreen,
     ::testing::Values(
         WayOut{"Esc", [](HeadlessBackend& b) { b.Char('\x1b'); }, "aborted by user.", 7, 0},
-        WayOut{"EscAfterWork",
-               [](HeadlessBackend& b) { b.Ext(scan::kDown).Char('\r').Char('\x1b'); },
+        WayOut{"EscAfterWork", [](HeadlessBackend& b) { b.Ext(scan::kDown).Char('\r').Char('\x1b'); },
                "aborted by user.", 7, 0},
         WayOut{"FooterColumn32", [](HeadlessBackend& b) { b.Click(25, 32); }, "aborted by user.", 7, 0},
         WayOut{"FooterColumn59", [](HeadlessBackend& b) { b.Click(25, 59); }, "aborted by user.", 7, 0},
-        WayOut{"DiskFullInTheLoop",
-               [](HeadlessBackend& b) {
-                 b.When(FailOnce(61, InMainLoop), {});
-               },
+        WayOut{"DiskFullInTheLoop", [](HeadlessBackend& b) { b.When(FailOnce(61, InMainLoop), {}); },
                "disk full.", 7, 1},
-        WayOut{"UnknownNumberInTheLoop",
-               [](HeadlessBackend& b) {
-                 b.When(FailOnce(2, InMainLoop), {});
-               },
-               "", 6, 1},
+        WayOut{"UnknownNumberInTheLoop", [](HeadlessBackend& b) { b.When(FailOnce(2, InMainLoop), {}); }, "",
+               6, 1},
         // A failure inside a trap routine, while it repaints the labels.
-        WayOut{"MediaErrorInAFocusKey",
-               [](HeadlessBackend& b) {
-                 b.Ext(scan::kDown).When(
-                     FailOnce(72, [](const Console&) { return Form().focusRow == 12; }), {});
-               },
-               "disk media error.", 7, 1},
+        WayOut{
+            "MediaErrorInAFocusKey",
+            [](HeadlessBackend& b) {
+              b.Ext(scan::kDown).When(FailOnce(72, [](const Console&) { return Form().focusRow == 12; }), {});
+            },
+            "disk media error.", 7, 1},
         // Before the form is drawn: the trap is armed first of all.
         WayOut{"WriteProtectedAtStartUp",
                [](HeadlessBackend& b) { b.When(FailOnce(70, [](const Console&) { return true; }), {}); },
@@ -128,11 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                "out of memory.", 7, 1},
         // A failure that carries no number is still a failure, not the
         // user's choice to leave.
-        WayOut{"FailureWithoutNumber",
-               [](HeadlessBackend& b) {
-                 b.When(FailOnce(0, InMainLoop), {});
-               },
-               "", 6, 1}),
+        WayOut{"FailureWithoutNumber", [](HeadlessBackend& b) { b.When(FailOnce(0, InMainLoop), {}); }, "", 6,
+               1}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // Every number of the reason table, and its neighbours that have no text.

@@ -28,8 +28,7 @@ TEST(AppSave, TheFormsValuesReachTavCfgAndTheClosingScreenEndsTheRun) {
   // Reader Blue Wave (a click on it), style Fidonet (Right twice on row 12).
   pc.backend.Click(10, 45).Ext(scan::kDown).Ext(scan::kRight).Ext(scan::kRight).AltX();
   ASSERT_EQ(RunApp(), 0);
-  EXPECT_EQ(dir.Read("TAV.CFG"),
-            "\xA9\xC0\xC4\xC8\xCA\r\nTAGS\\TAGLINES.BW\r\nTAGS\\TAV.TXT\r\n\r\n 2 \r\n");
+  EXPECT_EQ(dir.Read("TAV.CFG"), "\xA9\xC0\xC4\xC8\xCA\r\nTAGS\\TAGLINES.BW\r\nTAGS\\TAV.TXT\r\n\r\n 2 \r\n");
   EXPECT_EQ(pc.Row(1), "TavCfg 3.0");
   EXPECT_EQ(pc.Row(5), "Your configuration has been saved.");
   EXPECT_FALSE(pc.console.mouse().visible());
@@ -45,8 +44,7 @@ TEST(AppSave, NoTrapRunsOnTheClosingScreen) {
     HeadlessPc pc(true, 2);
     TypeSignatureDir(pc.backend, "tags");
     pc.backend.AltX();
-    pc.backend.When([](const Console& c) { return c.screen().RowText(1).starts_with("TavCfg 3.0"); },
-                    {key});
+    pc.backend.When([](const Console& c) { return c.screen().RowText(1).starts_with("TavCfg 3.0"); }, {key});
     ASSERT_EQ(RunApp(), 0);
     EXPECT_EQ(pc.Row(5), "Your configuration has been saved.");
     for (int row = 6; row <= 25; ++row) EXPECT_EQ(pc.Row(row), "") << "row " << row;

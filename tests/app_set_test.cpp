@@ -14,10 +14,10 @@
 #include "app/command_line.h"
 #include "app/loaded_form.h"
 #include "app_harness.h"
+#include "dos/dos_paths.h"
 #include "form/choices.h"
 #include "form/form_rows.h"
 #include "form/form_text.h"
-#include "dos/dos_paths.h"
 
 namespace tav {
 namespace {
@@ -130,7 +130,8 @@ struct SetCase {
   std::string bytes;  // when not empty: the file itself
   bool warns;         // the tagline file is missing
 };
-SetCase Case(std::string name, std::vector<std::string> settings, std::string bytes = {}, bool warns = false) {
+SetCase Case(std::string name, std::vector<std::string> settings, std::string bytes = {},
+             bool warns = false) {
   return {std::move(name), std::move(settings), std::move(bytes), warns};
 }
 void PrintTo(const SetCase& c, std::ostream* os) { *os << c.name; }
@@ -148,31 +149,42 @@ std::vector<SetCase> SetCases() {
     if (r.text != nullptr) continue;
     for (const FormOption& o : r.options) {
       const std::string value(OptionName(o));
-      cases.push_back(Case(std::string(r.name) + "_" + TestName(value), {"signature-directory=sig", r.name + ("=" + value)}));
+      cases.push_back(Case(std::string(r.name) + "_" + TestName(value),
+                           {"signature-directory=sig", r.name + ("=" + value)}));
     }
   }
   const std::vector<SetCase> more = {
       // The 70-byte example: lower case, a trailing backslash, 250 taglines.
       Case("the_example",
-       {"reader=Blue Wave", "style=Blue Wave", "signature-directory=c:\\bw\\tags\\", "work-directory=c:\\bw\\work"},
-       std::string("\xA9\xC0\xC4\xC8\xCE\r\n", 7) + "C:\\BW\\TAGS\\TAGLINES.BW\r\nC:\\BW\\TAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 250 \r\n"),
+           {"reader=Blue Wave", "style=Blue Wave", "signature-directory=c:\\bw\\tags\\",
+            "work-directory=c:\\bw\\work"},
+           std::string("\xA9\xC0\xC4\xC8\xCE\r\n", 7) +
+               "C:\\BW\\TAGS\\TAGLINES.BW\r\nC:\\BW\\TAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 250 \r\n"),
       Case("the_example_with_style_none",
-       {"reader=Blue Wave", "style=None", "signature-directory=c:\\bw\\tags\\", "work-directory=c:\\bw\\work"},
-       std::string("\xA9\xC0\xC4\xC8\xCD\r\n", 7) + "C:\\BW\\TAGS\\\r\nC:\\BW\\TAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 0 \r\n"),
+           {"reader=Blue Wave", "style=None", "signature-directory=c:\\bw\\tags\\",
+            "work-directory=c:\\bw\\work"},
+           std::string("\xA9\xC0\xC4\xC8\xCD\r\n", 7) +
+               "C:\\BW\\TAGS\\\r\nC:\\BW\\TAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 0 \r\n"),
       Case("letter_case", {"signature-directory=sig", "reader=blue WAVE", "monitor=vga/ega", "tearline=NO"}),
       Case("a_root_directory", {"signature-directory=c:\\", "style=None"}),
       Case("tagline_file_fixed_name", {"signature-directory=sig", "tagline-file=TAGLINES.TAV"}),
       Case("tagline_file_fixed_name_lower_case", {"signature-directory=sig", "tagline-file=taglines.tav"}),
       Case("tagline_file_the_readers_own", {"signature-directory=sig", "tagline-file=TAGLINES.MR"}),
       Case("tagline_file_other", {"signature-directory=sig", "tagline-file=my.tag"}),
-      Case("tagline_file_other_after_a_reader_change", {"signature-directory=sig", "reader=OLX", "tagline-file=my.tag"}),
+      Case("tagline_file_other_after_a_reader_change",
+           {"signature-directory=sig", "reader=OLX", "tagline-file=my.tag"}),
       // The reader's own file follows a later reader; Other has none.
-      Case("reader_change_after_its_file", {"signature-directory=sig", "tagline-file=TAGLINES.MR", "reader=Blue Wave"}),
-      Case("reader_other_after_its_file", {"signature-directory=sig", "tagline-file=TAGLINES.MR", "reader=Other"}),
-      Case("reader_change_before_its_file", {"signature-directory=sig", "reader=OLX", "tagline-file=taglines.olx"}),
+      Case("reader_change_after_its_file",
+           {"signature-directory=sig", "tagline-file=TAGLINES.MR", "reader=Blue Wave"}),
+      Case("reader_other_after_its_file",
+           {"signature-directory=sig", "tagline-file=TAGLINES.MR", "reader=Other"}),
+      Case("reader_change_before_its_file",
+           {"signature-directory=sig", "reader=OLX", "tagline-file=taglines.olx"}),
       // Another reader's file is an Other name, and stays one.
-      Case("another_readers_file_then_that_reader", {"signature-directory=sig", "tagline-file=TAGLINES.BW", "reader=Blue Wave"}),
-      Case("style_none_after_a_tagline_file", {"signature-directory=sig", "tagline-file=my.tag", "style=None"}),
+      Case("another_readers_file_then_that_reader",
+           {"signature-directory=sig", "tagline-file=TAGLINES.BW", "reader=Blue Wave"}),
+      Case("style_none_after_a_tagline_file",
+           {"signature-directory=sig", "tagline-file=my.tag", "style=None"}),
       Case("style_none_and_back", {"signature-directory=sig", "style=None", "style=Fidonet"}),
       Case("directory_given_after_the_tagline_file", {"tagline-file=my.tag", "signature-directory=sig"}),
       Case("directory_given_twice", {"signature-directory=nowhere", "signature-directory=sig"}),
@@ -201,7 +213,8 @@ TEST_P(SetLikeTheForm, SavesWhatTheFormSaves) {
   ASSERT_TRUE(std::filesystem::exists(dir.path() / "TAV.CFG")) << run.err;
   EXPECT_EQ(dir.Read("TAV.CFG"), form) << "byte for byte the form's";
   if (c.warns) {
-    EXPECT_NE(run.err.find("WARNING: The tagline file you specified was not found"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("WARNING: The tagline file you specified was not found"), std::string::npos)
+        << run.err;
     EXPECT_TRUE(dir.Read("TAV.CFG").ends_with("\r\n 0 \r\n"));
   } else {
     EXPECT_EQ(run.err, "");
@@ -243,23 +256,33 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, SetRefused,
     ::testing::Values(
         Refusal{"no_value", {"reader"}, "expected NAME=VALUE, NAME one of reader, style,"},
-        Refusal{"a_bad_name", {"colour=blue"}, "no field is called 'colour'; the names are reader, style, tearline, "
-                                               "monitor, signature-directory, work-directory, tagline-file"},
-        Refusal{"a_bad_value", {"tearline=maybe"}, "'maybe' is not one of its options; tearline takes Yes or No"},
-        Refusal{"a_part_of_an_option", {"reader=Blue"}, "reader takes SLMR, OLX, OFFLINE, Blue Wave, Jabber or Other"},
-        Refusal{"a_bad_value_after_good_ones", {"signature-directory=sig", "style=bold"},
+        Refusal{"a_bad_name",
+                {"colour=blue"},
+                "no field is called 'colour'; the names are reader, style, tearline, "
+                "monitor, signature-directory, work-directory, tagline-file"},
+        Refusal{
+            "a_bad_value", {"tearline=maybe"}, "'maybe' is not one of its options; tearline takes Yes or No"},
+        Refusal{"a_part_of_an_option",
+                {"reader=Blue"},
+                "reader takes SLMR, OLX, OFFLINE, Blue Wave, Jabber or Other"},
+        Refusal{"a_bad_value_after_good_ones",
+                {"signature-directory=sig", "style=bold"},
                 "style takes Normal, Blue Wave, Fidonet or None"},
         Refusal{"a_refused_character", {"signature-directory=c:\\a|b"}, "does not take '|'"},
         Refusal{"a_blank_in_a_directory", {"work-directory=c:\\my dir"}, "does not take a blank"},
-        Refusal{"a_backslash_in_the_other_name", {"signature-directory=sig", "tagline-file=a\\b"},
+        Refusal{"a_backslash_in_the_other_name",
+                {"signature-directory=sig", "tagline-file=a\\b"},
                 "does not take '\\'"},
-        Refusal{"an_other_name_too_long", {"signature-directory=sig", "tagline-file=ABCDEFGHI.TAGX"},
+        Refusal{"an_other_name_too_long",
+                {"signature-directory=sig", "tagline-file=ABCDEFGHI.TAGX"},
                 "longer than 12 characters"},
         Refusal{"an_empty_tagline_file", {"signature-directory=sig", "tagline-file="}, "no file name"},
         Refusal{"an_empty_signature_directory", {"signature-directory="}, "no signature directory"},
         Refusal{"no_signature_directory", {"reader=OLX"}, "give signature-directory=DIR"},
-        Refusal{"a_signature_directory_of_backslashes", {"signature-directory=\\\\"}, "no signature directory"},
-        Refusal{"the_directory_emptied_again", {"signature-directory=sig", "signature-directory=\\"},
+        Refusal{
+            "a_signature_directory_of_backslashes", {"signature-directory=\\\\"}, "no signature directory"},
+        Refusal{"the_directory_emptied_again",
+                {"signature-directory=sig", "signature-directory=\\"},
                 "no signature directory"}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -282,7 +305,8 @@ TEST(SetFailure, NotSavedIsStatus1WithTheReason) {
 TEST(SetLoad, ChangesOneFieldAndKeepsTheRest) {
   ScratchDir dir;
   PutTaglineFiles(dir);
-  const std::string old = std::string("\xAA\xC2\xC3\xC9\xCA\r\n", 7) + "SIG\\MY.TAG\r\nSIG\\TAV.TXT\r\nC:\\WORK\r\n 9 \r\n";
+  const std::string old =
+      std::string("\xAA\xC2\xC3\xC9\xCA\r\n", 7) + "SIG\\MY.TAG\r\nSIG\\TAV.TXT\r\nC:\\WORK\r\n 9 \r\n";
   dir.Write("TAV.CFG", old);
   const SetRun run = RunSet({"tearline=yes"}, {"-d", "C=.", "--load"});
   EXPECT_EQ(run.status, 0) << run.err;

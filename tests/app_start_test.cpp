@@ -100,9 +100,19 @@ TEST(AppStartUp, ParksThePointerAndShowsItOnceTheScreenWorkIsDone) {
 TEST(AppStartUp, WithoutAMouseNoPointerCallIsMade) {
   ScratchDir dir;
   HeadlessPc pc(true, 0);
-  pc.backend.Ext(scan::kDown).Ext(scan::kRight).Char('\r').Click(10, 29).Char('q')
-      .Ext(scan::kUp).Ext(scan::kHome).Ext(scan::kEnd).Char('\r').Text("dir").Char('\r')
-      .Click(25, 40).Char('\x1b');
+  pc.backend.Ext(scan::kDown)
+      .Ext(scan::kRight)
+      .Char('\r')
+      .Click(10, 29)
+      .Char('q')
+      .Ext(scan::kUp)
+      .Ext(scan::kHome)
+      .Ext(scan::kEnd)
+      .Char('\r')
+      .Text("dir")
+      .Char('\r')
+      .Click(25, 40)
+      .Char('\x1b');
   EXPECT_EQ(RunApp(), 0);
   EXPECT_EQ(pc.console.mouse().calls(), 1);
   EXPECT_EQ(Form().mouseCol, 0);
@@ -123,8 +133,9 @@ TEST(AppStartUp, AnExistingConfigurationOnlyGivesItsDate) {
     EXPECT_EQ(Form().configMonth, -1);
   }
   // An OLX, Fidonet, no tearline, CGA configuration of an earlier run.
-  auto cfg = dir.Write("TAV.CFG", "\xA9\xC1\xC3\xDE\xD9\r\nC:\\SIG\\TAGLINES.OLX\r\n"
-                                  "C:\\SIG\\TAV.TXT\r\nC:\\WORK\r\n 12 \r\n");
+  auto cfg = dir.Write("TAV.CFG",
+                       "\xA9\xC1\xC3\xDE\xD9\r\nC:\\SIG\\TAGLINES.OLX\r\n"
+                       "C:\\SIG\\TAV.TXT\r\nC:\\WORK\r\n 12 \r\n");
   test::SetLocalMtime(cfg, 1993, 9, 5, 14, 37, 52);
   HeadlessPc pc(true, 2);
   ASSERT_EQ(RunApp(), std::nullopt);

@@ -1,9 +1,8 @@
-#include "dos/dosbox_config.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "dos/dosbox_config.h"
 #include "support/harness.h"
 
 namespace tav {
@@ -12,7 +11,8 @@ namespace {
 // What the reader made of a configuration, one line a finding.
 std::string Findings(const DosboxConfig& c) {
   std::string s;
-  for (const DosboxMount& m : c.mounts) s += std::string("mount ") + m.drive + " " + m.dir + " (line " + std::to_string(m.line) + ")\n";
+  for (const DosboxMount& m : c.mounts)
+    s += std::string("mount ") + m.drive + " " + m.dir + " (line " + std::to_string(m.line) + ")\n";
   for (const DosboxNote& n : c.notes) s += "note " + std::to_string(n.line) + ": " + n.text + "\n";
   if (c.currentDrive) s += std::string("drive ") + *c.currentDrive + ":\n";
   for (const std::string& d : c.directories) s += "cd " + d + "\n";
@@ -152,7 +152,8 @@ TEST(DosboxConfigTest, AFileThatCannotBeReadSaysWhy) {
   EXPECT_EQ(missing.problem, "No such file or directory");
   EXPECT_EQ(ReadDosboxConfig(dir.path().string()).problem, "Is a directory");
   dir.Write("dosbox.conf", "[autoexec]\r\nmount c \"~/dos\"\r\nc:\r\n");
-  EXPECT_EQ(Findings(ReadDosboxConfig((dir.path() / "dosbox.conf").string())), "mount C ~/dos (line 2)\ndrive C:\n");
+  EXPECT_EQ(Findings(ReadDosboxConfig((dir.path() / "dosbox.conf").string())),
+            "mount C ~/dos (line 2)\ndrive C:\n");
 }
 
 // The places DOSBox, DOSBox Staging and DOSBox-X read, under a home and a
@@ -167,15 +168,22 @@ TEST(DosboxConfigTest, DefaultLocationsInTheirOrder) {
       {{}, true, ""},
       {{"home/.dosbox/dosbox-0.74.conf"}, true, "home/.dosbox/dosbox-0.74.conf"},
       {{"home/.dosbox/dosbox-0.74.conf", "home/.dosbox/dosbox-0.74-3.conf", "home/.dosbox/dosbox-0.73.conf"},
-       true, "home/.dosbox/dosbox-0.74-3.conf"},
-      {{"home/.dosbox/dosbox-0.74-3.conf", "xdg/dosbox/dosbox-staging.conf"}, true, "home/.dosbox/dosbox-0.74-3.conf"},
-      {{"home/.dosbox/dosbox-notes.conf", "home/.dosbox/other.conf", "xdg/dosbox/dosbox-staging.conf"}, true,
+       true,
+       "home/.dosbox/dosbox-0.74-3.conf"},
+      {{"home/.dosbox/dosbox-0.74-3.conf", "xdg/dosbox/dosbox-staging.conf"},
+       true,
+       "home/.dosbox/dosbox-0.74-3.conf"},
+      {{"home/.dosbox/dosbox-notes.conf", "home/.dosbox/other.conf", "xdg/dosbox/dosbox-staging.conf"},
+       true,
        "xdg/dosbox/dosbox-staging.conf"},
-      {{"home/.config/dosbox/dosbox-staging.conf", "xdg/dosbox-x/dosbox-x-2024.03.01.conf"}, true,
+      {{"home/.config/dosbox/dosbox-staging.conf", "xdg/dosbox-x/dosbox-x-2024.03.01.conf"},
+       true,
        "xdg/dosbox-x/dosbox-x-2024.03.01.conf"},
-      {{"home/.config/dosbox/dosbox-staging.conf", "xdg/dosbox-x/dosbox-x-2024.03.01.conf"}, false,
+      {{"home/.config/dosbox/dosbox-staging.conf", "xdg/dosbox-x/dosbox-x-2024.03.01.conf"},
+       false,
        "home/.config/dosbox/dosbox-staging.conf"},
-      {{"xdg/dosbox-x/dosbox-x-2023.10.06.conf", "xdg/dosbox-x/dosbox-x-2024.3.1.conf"}, true,
+      {{"xdg/dosbox-x/dosbox-x-2023.10.06.conf", "xdg/dosbox-x/dosbox-x-2024.3.1.conf"},
+       true,
        "xdg/dosbox-x/dosbox-x-2024.3.1.conf"},
       {{"home/.dosbox/dosbox-0.74-3.conf/x"}, false, ""},  // a directory is no configuration
   };
@@ -184,12 +192,13 @@ TEST(DosboxConfigTest, DefaultLocationsInTheirOrder) {
     for (const std::string& f : p.files) dir.Write(f, "[autoexec]\n");
     const std::string top = dir.path().string();
     std::vector<std::string> looked;
-    const std::optional<std::string> found = FindDosboxConfig(top + "/home", p.xdgGiven ? top + "/xdg" : "xdg", looked);
+    const std::optional<std::string> found =
+        FindDosboxConfig(top + "/home", p.xdgGiven ? top + "/xdg" : "xdg", looked);
     EXPECT_EQ(found.value_or(""), p.found.empty() ? "" : top + "/" + p.found) << p.files.size() << " files";
     const std::string config = p.xdgGiven ? top + "/xdg" : top + "/home/.config";
     EXPECT_EQ(looked, (std::vector<std::string>{top + "/home/.dosbox/dosbox-VERSION.conf",
-                                                 config + "/dosbox/dosbox-staging.conf",
-                                                 config + "/dosbox-x/dosbox-x-VERSION.conf"}));
+                                                config + "/dosbox/dosbox-staging.conf",
+                                                config + "/dosbox-x/dosbox-x-VERSION.conf"}));
   }
 }
 

@@ -56,8 +56,7 @@ struct ContentCase {
 TEST(WriteConfigFile, WritesTheDocumentedBytes) {
   const ContentCase cases[] = {
       {"the 70-byte example", [](FormState&) {}, kBlueWaveBytes},
-      {"a relative signature directory",
-       [](FormState& f) { f.signatureDir = "bw\\tags\\"; },
+      {"a relative signature directory", [](FormState& f) { f.signatureDir = "bw\\tags\\"; },
        "\xA9\xC0\xC4\xC8\xCE\r\nBW\\TAGS\\TAGLINES.BW\r\nBW\\TAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 250 \r\n"s},
       {"style None: no file name, count 0",
        [](FormState& f) {
@@ -78,8 +77,7 @@ TEST(WriteConfigFile, WritesTheDocumentedBytes) {
          f.otherTaglineFile = "my.tag";
        },
        "\xA9\xC0\xC4\xC8\xCE\r\nC:\\BW\\TAGS\\MY.TAG\r\nC:\\BW\\TAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 250 \r\n"s},
-      {"TAGLINES.TAV",
-       [](FormState& f) { f.taglineFileChoice = 1; },
+      {"TAGLINES.TAV", [](FormState& f) { f.taglineFileChoice = 1; },
        "\xA9\xC0\xC4\xC8\xCE\r\nC:\\BW\\TAGS\\TAGLINES.TAV\r\nC:\\BW\\TAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 250 \r\n"s},
       {"a root directory prefix",
        [](FormState& f) {
@@ -93,23 +91,22 @@ TEST(WriteConfigFile, WritesTheDocumentedBytes) {
          f.taglineFileChoice = 1;
        },
        "\xA9\xC0\xC4\xC8\xCE\r\n\\TAGLINES.TAV\r\n\\TAV.TXT\r\nC:\\BW\\WORK\r\n 250 \r\n"s},
-      {"monochrome screen with the Monitor field on VGA/EGA",
-       [](FormState& f) { f.colorScreen = 0; },
+      {"monochrome screen with the Monitor field on VGA/EGA", [](FormState& f) { f.colorScreen = 0; },
        "\xAA\xC0\xC4\xC8\xCE\r\nC:\\BW\\TAGS\\TAGLINES.BW\r\nC:\\BW\\TAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 250 \r\n"s},
-      {"an empty work directory still gives five lines",
-       [](FormState& f) { f.workDir.clear(); },
+      {"an empty work directory still gives five lines", [](FormState& f) { f.workDir.clear(); },
        "\xA9\xC0\xC4\xC8\xCE\r\nC:\\BW\\TAGS\\TAGLINES.BW\r\nC:\\BW\\TAGS\\TAV.TXT\r\n\r\n 250 \r\n"s},
       {"only a to z are upper-cased; bytes above 127 stay",
        [](FormState& f) {
          f.signatureDir = "c:\\\x84t\x94[z]{}~";
-         f.workDir = "\x81" "ber@`";
+         f.workDir =
+             "\x81"
+             "ber@`";
          f.taglineFileChoice = 2;
          f.otherTaglineFile = "\xa4x.tag";
        },
        "\xA9\xC0\xC4\xC8\xCE\r\nC:\\\x84T\x94[Z]{}~\\\xa4X.TAG\r\nC:\\\x84T\x94[Z]{}~\\TAV.TXT\r\n\x81"
        "BER@`\r\n 250 \r\n"s},
-      {"the reader's own file is written unchanged",
-       [](FormState& f) { f.readerTaglineFile = "Tag.bw"; },
+      {"the reader's own file is written unchanged", [](FormState& f) { f.readerTaglineFile = "Tag.bw"; },
        "\xA9\xC0\xC4\xC8\xCE\r\nC:\\BW\\TAGS\\Tag.bw\r\nC:\\BW\\TAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 250 \r\n"s},
       {"reader Other with its own (empty) file name",
        [](FormState& f) {
@@ -117,11 +114,9 @@ TEST(WriteConfigFile, WritesTheDocumentedBytes) {
          f.readerTaglineFile.clear();
        },
        "\xA9\xC0\xBE\xC8\xCE\r\nC:\\BW\\TAGS\\\r\nC:\\BW\\TAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 250 \r\n"s},
-      {"a count past what a 4-byte float holds exactly",
-       [](FormState& f) { f.taglineCount = 16777217; },
+      {"a count past what a 4-byte float holds exactly", [](FormState& f) { f.taglineCount = 16777217; },
        "\xA9\xC0\xC4\xC8\xCE\r\nC:\\BW\\TAGS\\TAGLINES.BW\r\nC:\\BW\\TAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 16777217 \r\n"s},
-      {"the largest count, plain digits",
-       [](FormState& f) { f.taglineCount = 18446744073709551615ULL; },
+      {"the largest count, plain digits", [](FormState& f) { f.taglineCount = 18446744073709551615ULL; },
        "\xA9\xC0\xC4\xC8\xCE\r\nC:\\BW\\TAGS\\TAGLINES.BW\r\nC:\\BW\\TAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n"
        " 18446744073709551615 \r\n"s},
   };

@@ -52,7 +52,8 @@ TEST(ReadConfigBytes, ReadsWhatTheWriterWrites) {
     Expected settings;
   };
   const Case cases[] = {
-      {"the 70-byte example", kBlueWave,
+      {"the 70-byte example",
+       kBlueWave,
        {1, 1, 4, 1, 2, 3, "TAGLINES.BW", "", "C:\\BW\\TAGS", "C:\\BW\\WORK", 250}},
       {"style None: no name, the reader's own file kept as the choice",
        "\xA9\xC0\xC4\xC8\xCD\r\nC:\\BW\\TAGS\\\r\nC:\\BW\\TAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 0 \r\n"s,
@@ -84,7 +85,10 @@ TEST(ReadConfigBytes, ReadsWhatTheWriterWrites) {
       {"a relative signature directory with bytes above 127",
        "\xA9\xC0\xC4\xC8\xCE\r\nBW\\\x84T\x94[Z]{}~\\TAGLINES.BW\r\nBW\\\x84T\x94[Z]{}~\\TAV.TXT\r\n\x81"
        "BER@`\r\n 250 \r\n"s,
-       {1, 1, 4, 1, 2, 3, "TAGLINES.BW", "", "BW\\\x84T\x94[Z]{}~", "\x81" "BER@`", 250}},
+       {1, 1, 4, 1, 2, 3, "TAGLINES.BW", "", "BW\\\x84T\x94[Z]{}~",
+        "\x81"
+        "BER@`",
+        250}},
       {"a monochrome screen with the Monitor field on VGA/EGA",
        "\xAA\xC0\xC4\xC8\xCE\r\nC:\\BW\\TAGS\\TAGLINES.BW\r\nC:\\BW\\TAGS\\TAV.TXT\r\nC:\\BW\\WORK\r\n 250 \r\n"s,
        {0, 1, 4, 1, 2, 3, "TAGLINES.BW", "", "C:\\BW\\TAGS", "C:\\BW\\WORK", 250}},
@@ -150,14 +154,20 @@ TEST(ReadConfigBytes, RefusesWhatTheProgramCouldNotHaveWritten) {
       {"too short for line 1", "\xA9\xC0\xC4", 1, "does not end with CR LF"},
       {"four code bytes", "\xA9\xC0\xC4\xC8\r\n" + l2 + l3 + l4 + l5, 1, "has 4 bytes"},
       {"six code bytes", "\xA9\xC0\xC4\xC8\xCE\xCE\r\n" + l2 + l3 + l4 + l5, 1, "has 6 bytes"},
-      {"an unknown screen code", "A\xC0\xC4\xC8\xCE\r\n" + l2 + l3 + l4 + l5, 1, "byte 1 is 41h, not a screen code"},
-      {"an unknown monitor code", "\xA9\xC3\xC4\xC8\xCE\r\n" + l2 + l3 + l4 + l5, 1, "byte 2 is C3h, not a monitor"},
-      {"an unknown reader code", "\xA9\xC0\xC0\xC8\xCE\r\n" + l2 + l3 + l4 + l5, 1, "byte 3 is C0h, not a reader"},
-      {"an unknown tearline code", "\xA9\xC0\xC4\xCA\xCE\r\n" + l2 + l3 + l4 + l5, 1, "byte 4 is CAh, not a tearline"},
-      {"an unknown style code", "\xA9\xC0\xC4\xC8\xC8\r\n" + l2 + l3 + l4 + l5, 1, "byte 5 is C8h, not a tagline style"},
+      {"an unknown screen code", "A\xC0\xC4\xC8\xCE\r\n" + l2 + l3 + l4 + l5, 1,
+       "byte 1 is 41h, not a screen code"},
+      {"an unknown monitor code", "\xA9\xC3\xC4\xC8\xCE\r\n" + l2 + l3 + l4 + l5, 1,
+       "byte 2 is C3h, not a monitor"},
+      {"an unknown reader code", "\xA9\xC0\xC0\xC8\xCE\r\n" + l2 + l3 + l4 + l5, 1,
+       "byte 3 is C0h, not a reader"},
+      {"an unknown tearline code", "\xA9\xC0\xC4\xCA\xCE\r\n" + l2 + l3 + l4 + l5, 1,
+       "byte 4 is CAh, not a tearline"},
+      {"an unknown style code", "\xA9\xC0\xC4\xC8\xC8\r\n" + l2 + l3 + l4 + l5, 1,
+       "byte 5 is C8h, not a tagline style"},
       {"line ends of LF alone", "\xA9\xC0\xC4\xC8\xCE\nC:\\BW\\TAGS\\TAGLINES.BW\n", 1, "line feed alone"},
       {"line 2 ended by LF alone", l1 + "C:\\BW\\TAGS\\TAGLINES.BW\n" + l3 + l4 + l5, 2, "line feed alone"},
-      {"a carriage return inside line 4", l1 + l2 + l3 + "C:\\BW\rWORK\r\n" + l5, 4, "carriage return without"},
+      {"a carriage return inside line 4", l1 + l2 + l3 + "C:\\BW\rWORK\r\n" + l5, 4,
+       "carriage return without"},
       {"the file ends after line 3", l1 + l2 + l3, 4, "the file ends after line 3"},
       {"the last line without CR LF", l1 + l2 + l3 + l4 + " 250 ", 5, "does not end with CR LF"},
       {"a sixth line", l1 + l2 + l3 + l4 + l5 + "MORE\r\n", 6, "more after line 5"},
@@ -179,7 +189,8 @@ TEST(ReadConfigBytes, RefusesWhatTheProgramCouldNotHaveWritten) {
       {"an Other name longer than its field", l1 + "C:\\BW\\TAGS\\TAGLINES.BWXX\r\n" + l3 + l4 + l5, 2,
        "longer than the 12"},
       {"a lower-case Other name", l1 + "C:\\BW\\TAGS\\my.tag\r\n" + l3 + l4 + l5, 2, "lower-case"},
-      {"an Other name with a backslash", l1 + "C:\\BW\\TAGS\\SUB\\MY.TAG\r\n" + l3 + l4 + l5, 2, "holds '\\'"},
+      {"an Other name with a backslash", l1 + "C:\\BW\\TAGS\\SUB\\MY.TAG\r\n" + l3 + l4 + l5, 2,
+       "holds '\\'"},
       {"an Other name with a blank", l1 + "C:\\BW\\TAGS\\MY TAG\r\n" + l3 + l4 + l5, 2, "holds byte 20h"},
       {"a tab in the Other name", l1 + "C:\\BW\\TAGS\\MY\tTAG\r\n" + l3 + l4 + l5, 2, "holds byte 09h"},
       {"style None with a tagline file name", "\xA9\xC0\xC4\xC8\xCD\r\n" + l2 + l3 + l4 + " 0 \r\n", 2,
@@ -215,7 +226,10 @@ TEST(ReadConfigBytes, RoundTripOfFormStates) {
       {"typed in lower case with trailing backslashes", "c:\\bw\\tags\\\\", "c:\\bw\\work", "my.tag"},
       {"a root directory", "C:\\", "", "X"},
       {"backslashes only", "\\\\\\", "\\", ""},
-      {"bytes above 127 and control bytes", "\x84t\x94\x01", "\x81" "ber\x7F", "\xA4x.t\x1F"},
+      {"bytes above 127 and control bytes", "\x84t\x94\x01",
+       "\x81"
+       "ber\x7F",
+       "\xA4x.t\x1F"},
       {"a name as long as the Other field", "tags", "w", "abcdefgh.ijk"},
   };
   for (const Texts& t : texts) {
@@ -237,9 +251,9 @@ TEST(ReadConfigBytes, RoundTripOfFormStates) {
             f.taglineCount = static_cast<std::uint64_t>(reader) * 16777216u + static_cast<unsigned>(style);
             const std::string bytes = ConfigFileContent(f);
             const ConfigReadResult r = ReadConfigBytes(bytes);
-            const std::string where = std::string(t.name) + ", colour " + std::to_string(color) + ", reader " +
-                                      std::to_string(reader) + ", style " + std::to_string(style) +
-                                      ", choice " + std::to_string(choice);
+            const std::string where = std::string(t.name) + ", colour " + std::to_string(color) +
+                                      ", reader " + std::to_string(reader) + ", style " +
+                                      std::to_string(style) + ", choice " + std::to_string(choice);
             ASSERT_TRUE(r.ok()) << where << ": line " << r.line << ": " << r.problem;
             EXPECT_EQ(ConfigFileContent(r.settings), bytes) << where;
           }

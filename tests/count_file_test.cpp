@@ -5,11 +5,10 @@
 #include "count/count_file.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -44,10 +43,14 @@ struct MemFile {
 
 const char* Name(Path p) {
   switch (p) {
-    case Path::kRead: return "read()";
-    case Path::kMapped: return "mapping";
-    case Path::kWorkers: return "workers";
-    default: return "chosen";
+    case Path::kRead:
+      return "read()";
+    case Path::kMapped:
+      return "mapping";
+    case Path::kWorkers:
+      return "workers";
+    default:
+      return "chosen";
   }
 }
 
@@ -81,13 +84,19 @@ std::string Pad(std::size_t n) { return std::string(n, 'a'); }
 // Texts with a pattern put right before, on and right after each edge that
 // the sizes above make.
 std::vector<std::string> EdgeTexts() {
-  const std::string patterns[] = {"\r\n;c\r\n", "\r;c\r", "\r\n\r\n", "\r\x1a" "after\r\n", ";x\r\n\n",
+  const std::string patterns[] = {"\r\n;c\r\n",
+                                  "\r;c\r",
+                                  "\r\n\r\n",
+                                  "\r\x1a"
+                                  "after\r\n",
+                                  ";x\r\n\n",
                                   "\r\r\n"};
   const std::size_t edges[] = {1000, 4096, 5000, 8192, 10000, 12288};
   std::vector<std::string> texts;
   for (std::size_t edge : edges)
     for (const std::string& p : patterns)
-      for (std::size_t back = 0; back <= 3; ++back) texts.push_back(Pad(edge - back) + p + "tail\r\n;t\r\nlast");
+      for (std::size_t back = 0; back <= 3; ++back)
+        texts.push_back(Pad(edge - back) + p + "tail\r\n;t\r\nlast");
   return texts;
 }
 
@@ -112,8 +121,10 @@ TEST(CountFile, RandomTextsAgreeOnEveryPath) {
   const std::string alphabet = "\r\n;aaaa";
   for (int round = 0; round < 60; ++round) {
     std::string text(std::uniform_int_distribution<std::size_t>(0, 30000)(rng), ' ');
-    for (char& c : text) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
-    if (round % 4 == 0 && !text.empty()) text[std::uniform_int_distribution<std::size_t>(0, text.size() - 1)(rng)] = 26;
+    for (char& c : text)
+      c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
+    if (round % 4 == 0 && !text.empty())
+      text[std::uniform_int_distribution<std::size_t>(0, text.size() - 1)(rng)] = 26;
     const std::uint64_t expected = CountTaglinesByLine(text);
     for (Path path : {Path::kRead, Path::kMapped, Path::kWorkers}) {
       MemFile file(text);
@@ -150,7 +161,6 @@ TEST(CountFile, ProgressComesOnTheCallingThreadAndEndsOnTheTotal) {
   }
 }
 
-
 // The way for a range (a window on one core), from the ranges done before
 // it: the best of the latest four of each way within 64 ranges, and the
 // other way in range 2 and every 32 (the workers) or 128 (one core) after it.
@@ -175,15 +185,18 @@ TEST(RangeWays, FollowTheFasterWayOfTheLatestRangesDone) {
       {"a trial every 32 ranges", 34, runOf(34, read), true},
       {"mapping was faster: mapped", 20, join(runOf(10, read), runOf(10, mapped)), true},
       {"a trial of reading where mapping is kept", 66, join(runOf(60, read), runOf(6, mapped)), false},
-      {"the latest of each way count", 40, join(join(runOf(20, mapped), runOf(10, read)), runOf(10, slowMapped)), false},
-      {"one slow range does not turn the way", 20, join(join(runOf(10, read), runOf(9, mapped)), {slowMapped}), true},
+      {"the latest of each way count", 40,
+       join(join(runOf(20, mapped), runOf(10, read)), runOf(10, slowMapped)), false},
+      {"one slow range does not turn the way", 20,
+       join(join(runOf(10, read), runOf(9, mapped)), {slowMapped}), true},
       {"ranges not done are passed over", 20, join(runOf(10, mapped), runOf(10, notDone)), true},
       {"what lies 64 ranges back is forgotten", 100, join(runOf(30, mapped), runOf(70, read)), false},
       {"one core: no trial at 34", 34, runOf(34, read), false, 128},
       {"one core: a trial at 130", 130, runOf(130, read), true, 128},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(RangeMapped(c.range, c.every, [&](std::size_t j) { return c.before.at(j); }), c.mapped) << c.name;
+    EXPECT_EQ(RangeMapped(c.range, c.every, [&](std::size_t j) { return c.before.at(j); }), c.mapped)
+        << c.name;
   }
 }
 
@@ -296,8 +309,9 @@ TEST(CountFile, AFileThatShrinksOrGrowsWhileCountedGivesTheCountOfWhatWasThere) 
           plan);
       ::close(fd);
       // What was counted: the first block, then what the file still held.
-      const std::string seen = c.newSize >= 0 ? text.substr(0, std::max<std::size_t>(block, static_cast<std::size_t>(c.newSize)))
-                                              : text + c.appended;
+      const std::string seen =
+          c.newSize >= 0 ? text.substr(0, std::max<std::size_t>(block, static_cast<std::size_t>(c.newSize)))
+                         : text + c.appended;
       EXPECT_EQ(n, CountTaglinesByLine(seen));
     }
   }

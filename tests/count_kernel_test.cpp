@@ -57,8 +57,14 @@ const std::vector<Case>& Cases() {
       {"empty line between taglines", "one\r\n\r\ntwo\r\n", 3},
       {"LF-only line ends make one line", "one\ntwo\nthree\n", 1},
       {"LF-only file beginning with a comment", ";one\ntwo\nthree\n", 0},
-      {"Ctrl-Z in the middle ends the text", "one\r\ntwo\r\n\x1a" "three\r\nfour\r\n", 2},
-      {"Ctrl-Z right at the start", "\x1a" "one\r\n", 0},
+      {"Ctrl-Z in the middle ends the text",
+       "one\r\ntwo\r\n\x1a"
+       "three\r\nfour\r\n",
+       2},
+      {"Ctrl-Z right at the start",
+       "\x1a"
+       "one\r\n",
+       0},
       {"Ctrl-Z inside a line keeps that line", "one\r\ntw\x1ao\r\n", 2},
       {"Ctrl-Z where a line would start after CR", "one\r\x1a\n", 1},
       {"semicolon after a blank counts", " ;not a comment\r\n", 1},
@@ -140,11 +146,9 @@ TEST(CountKernels, AfterCtrlZNothingMoreIsCounted) {
     LineCarry carry;
     const std::string a = "one\r\n\x1a";
     const std::string b = "two\r\nthree\r\n";
-    EXPECT_EQ(k.count(reinterpret_cast<const std::uint8_t*>(a.data()), a.size(), carry), 1u)
-        << k.name;
+    EXPECT_EQ(k.count(reinterpret_cast<const std::uint8_t*>(a.data()), a.size(), carry), 1u) << k.name;
     EXPECT_TRUE(carry.ended);
-    EXPECT_EQ(k.count(reinterpret_cast<const std::uint8_t*>(b.data()), b.size(), carry), 0u)
-        << k.name;
+    EXPECT_EQ(k.count(reinterpret_cast<const std::uint8_t*>(b.data()), b.size(), carry), 0u) << k.name;
   }
 }
 
@@ -154,7 +158,7 @@ TEST(CountKernels, RandomTextsAgreeWithTheLineByLineReading) {
   const std::uint32_t seed = 20240605;
   std::mt19937 rng(seed);
   const std::string alphabets[] = {
-      "\r\n;a",                  // dense line ends
+      "\r\n;a",                   // dense line ends
       "\r\n;aaaaaaaaaaaaaaaaaa",  // short lines
       "\r\r\n\n;;; b",            // runs of line-end bytes
       "\r\n;a\x1a",               // Ctrl-Z somewhere

@@ -1,8 +1,6 @@
 // Counting the tagline file for the save: the file found by its DOS name,
 // the running count on row 8, large files, and files that cannot be read.
-#include "app/save_and_quit.h"
 #include "count/count_taglines.h"
-#include "form/choices.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -10,7 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "app/save_and_quit.h"
 #include "count/count_kernel.h"
+#include "form/choices.h"
 #include "platform/errors.h"
 #include "save_test_helpers.h"
 #include "support/harness.h"
@@ -25,7 +25,6 @@ std::string DosDir(const std::filesystem::path& dir) {
     if (c == '/') c = '\\';
   return s;
 }
-
 
 int OpenFds() {
   int n = 0;

@@ -18,13 +18,29 @@ struct ChoiceField {
 
 const std::vector<ChoiceField>& Fields() {
   static const std::vector<ChoiceField> fields = {
-      {"Reader", 10, ReaderField, &FormState::readerChoice,
+      {"Reader",
+       10,
+       ReaderField,
+       &FormState::readerChoice,
        " SLMR  OLX  OFFLINE  Blue Wave  Jabber  Other ",
-       {{23, " SLMR "}, {29, " OLX "}, {34, " OFFLINE "}, {43, " Blue Wave "}, {54, " Jabber "}, {62, " Other "}}},
-      {"Style", 12, StyleField, &FormState::styleChoice, " Normal  Blue Wave  Fidonet  None ",
+       {{23, " SLMR "},
+        {29, " OLX "},
+        {34, " OFFLINE "},
+        {43, " Blue Wave "},
+        {54, " Jabber "},
+        {62, " Other "}}},
+      {"Style",
+       12,
+       StyleField,
+       &FormState::styleChoice,
+       " Normal  Blue Wave  Fidonet  None ",
        {{23, " Normal "}, {31, " Blue Wave "}, {42, " Fidonet "}, {51, " None "}}},
       {"Tearline", 14, TearlineField, &FormState::tearlineChoice, " Yes  No ", {{23, " Yes "}, {28, " No "}}},
-      {"Monitor", 16, MonitorField, &FormState::monitorChoice, " VGA/EGA  CGA  Monochrome ",
+      {"Monitor",
+       16,
+       MonitorField,
+       &FormState::monitorChoice,
+       " VGA/EGA  CGA  Monochrome ",
        {{23, " VGA/EGA "}, {32, " CGA "}, {37, " Monochrome "}}},
   };
   return fields;

@@ -28,18 +28,11 @@ struct BackslashCase {
 void PrintTo(const BackslashCase& c, std::ostream* os) { *os << "'" << c.typed << "'"; }
 
 constexpr BackslashCase kBackslashCases[] = {
-    {"C:\\", "C:"},
-    {"\\", ""},
-    {"\\\\\\", ""},
-    {"tav\\\\\\", "tav"},
-    {"c:\\tav\\sig\\", "c:\\tav\\sig"},
-    {"a\\b", "a\\b"},
-    {"d:", "d:"},
-    {"", ""},
+    {"C:\\", "C:"},   {"\\", ""},   {"\\\\\\", ""}, {"tav\\\\\\", "tav"}, {"c:\\tav\\sig\\", "c:\\tav\\sig"},
+    {"a\\b", "a\\b"}, {"d:", "d:"}, {"", ""},
 };
 
-class TrailingBackslashes
-    : public ::testing::TestWithParam<std::tuple<BackslashCase, int, char>> {};
+class TrailingBackslashes : public ::testing::TestWithParam<std::tuple<BackslashCase, int, char>> {};
 
 // Stored without trailing backslashes however the typing ended; shown
 // upper-cased in the normal colours from column 23, blanks to column 79.

@@ -15,9 +15,9 @@ struct LabelText {
   const char* text;
 };
 constexpr LabelText kLabels[] = {
-    {10, 6, " Offline reader:"},      {12, 7, " Tagline style:"}, {14, 12, " Tearline:"},
-    {16, 13, " Monitor:"},            {18, 1, " Signature directory:"},
-    {20, 6, " Work directory:"},      {22, 8, " Tagline file:"},
+    {10, 6, " Offline reader:"}, {12, 7, " Tagline style:"},       {14, 12, " Tearline:"},
+    {16, 13, " Monitor:"},       {18, 1, " Signature directory:"}, {20, 6, " Work directory:"},
+    {22, 8, " Tagline file:"},
 };
 
 struct FocusCase {
@@ -92,7 +92,7 @@ TEST(Focus, StyleNoneRowStaysBlankThroughEveryFocusKey) {
   Form().focusRow = 12;
   Form().styleChoice = 4;
   StyleField();
-  const std::uint8_t keys[] = {scan::kUp, scan::kUp, scan::kUp, scan::kDown, scan::kDown,
+  const std::uint8_t keys[] = {scan::kUp,   scan::kUp,  scan::kUp,   scan::kDown, scan::kDown,
                                scan::kHome, scan::kEnd, scan::kPgUp, scan::kPgDn, scan::kDown};
   for (std::uint8_t k : keys) {
     form.Press(Ext(k));
@@ -128,7 +128,7 @@ TEST(Focus, HidesThePointerOncePerPass) {
     void (*routine)();
     int hides;
   };
-  const Case cases[] = {{1, FocusUp, 1}, {4, FocusUp, 2}, {1, FocusDown, 1}, {1, FocusHome, 1},
+  const Case cases[] = {{1, FocusUp, 1},   {4, FocusUp, 2},  {1, FocusDown, 1}, {1, FocusHome, 1},
                         {4, FocusHome, 2}, {1, FocusEnd, 1}, {1, StepRight, 1}, {1, StepLeft, 1}};
   for (const Case& c : cases) {
     FormPc form(true, 2);
@@ -184,9 +184,8 @@ TEST_P(StepKeys, StepTheFocusedFieldOnly) {
   EXPECT_EQ(f.stepBack, 0);
   EXPECT_EQ(f.stepForward, 0);
   EXPECT_EQ(f.focusRow, c.row);
-  int FormState::*choices[] = {&FormState::readerChoice, &FormState::styleChoice,
-                               &FormState::tearlineChoice, &FormState::monitorChoice,
-                               &FormState::taglineFileChoice};
+  int FormState::*choices[] = {&FormState::readerChoice, &FormState::styleChoice, &FormState::tearlineChoice,
+                               &FormState::monitorChoice, &FormState::taglineFileChoice};
   for (auto choice : choices) {
     if (choice == c.value) {
       EXPECT_EQ(f.*choice, c.expected);
@@ -219,8 +218,8 @@ TEST(Focus, NoMouseCallWithoutAMouse) {
   form.BindTraps();
   // Left and Right end on the Work directory row and open its entry.
   form.script().Char('\r').Char('\r');
-  for (std::uint8_t k : {scan::kUp, scan::kDown, scan::kHome, scan::kEnd, scan::kPgUp, scan::kPgDn,
-                         scan::kLeft, scan::kRight})
+  for (std::uint8_t k :
+       {scan::kUp, scan::kDown, scan::kHome, scan::kEnd, scan::kPgUp, scan::kPgDn, scan::kLeft, scan::kRight})
     form.Press(Ext(k));
   EXPECT_EQ(form.con().mouse().calls(), 0);
 }

@@ -14,13 +14,13 @@
 namespace tav::test {
 
 // Attributes of the form, as the screen stores them.
-inline constexpr std::uint8_t kColorText = 0x3F;  // 15 on 3: ground, labels, option rows
-inline constexpr std::uint8_t kMonoText = 0x0F;   // 15 on 0
-inline constexpr std::uint8_t kMonoGround = 0x00; // 0 on 0
-inline constexpr std::uint8_t kHighlight = 0x70;  // 0 on 7
-inline constexpr std::uint8_t kBlinking = 0xFF;   // 31 on 7
-inline constexpr std::uint8_t kColorEdit = 0x1F;  // 15 on 1
-inline constexpr std::uint8_t kMonoEdit = 0x70;   // 0 on 7
+inline constexpr std::uint8_t kColorText = 0x3F;   // 15 on 3: ground, labels, option rows
+inline constexpr std::uint8_t kMonoText = 0x0F;    // 15 on 0
+inline constexpr std::uint8_t kMonoGround = 0x00;  // 0 on 0
+inline constexpr std::uint8_t kHighlight = 0x70;   // 0 on 7
+inline constexpr std::uint8_t kBlinking = 0xFF;    // 31 on 7
+inline constexpr std::uint8_t kColorEdit = 0x1F;   // 15 on 1
+inline constexpr std::uint8_t kMonoEdit = 0x70;    // 0 on 7
 
 inline PcKey Ext(std::uint8_t scanCode, std::uint8_t flags = 0) { return PcKey::Extended(scanCode, flags); }
 

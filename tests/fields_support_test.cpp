@@ -69,12 +69,24 @@ std::string FormPc::Attrs(int row, int col, int len) const {
   for (int c = col; c < col + len; ++c) {
     switch (pc.Attr(row, c)) {
       case kColorText:
-      case kMonoText: s += '.'; break;
-      case kMonoGround: s += ' '; break;
-      case kHighlight: s += 'H'; break;
-      case kBlinking: s += 'B'; break;
-      case kColorEdit: s += 'E'; break;
-      default: s += '?'; break;
+      case kMonoText:
+        s += '.';
+        break;
+      case kMonoGround:
+        s += ' ';
+        break;
+      case kHighlight:
+        s += 'H';
+        break;
+      case kBlinking:
+        s += 'B';
+        break;
+      case kColorEdit:
+        s += 'E';
+        break;
+      default:
+        s += '?';
+        break;
     }
   }
   return s;

@@ -20,18 +20,25 @@ struct StepCase {
 };
 
 void PrintTo(const StepCase& c, std::ostream* os) {
-  *os << "reader file '" << c.readerFile << "', from " << c.start << ", back " << c.stepBack
-      << ", forward " << c.stepForward;
+  *os << "reader file '" << c.readerFile << "', from " << c.start << ", back " << c.stepBack << ", forward "
+      << c.stepForward;
 }
 
 constexpr StepCase kStepCases[] = {
-    {"TAGLINES.MR", 1, 0, 1, 2},  {"TAGLINES.MR", 2, 0, 1, 3},  {"TAGLINES.MR", 3, 0, 1, 1},
-    {"TAGLINES.MR", 1, 1, 0, 3},  {"TAGLINES.MR", 3, 1, 0, 2},  {"TAGLINES.MR", 2, 1, 0, 1},
-    {"TAGLINES.MR", 2, 1, 1, 2},  {"TAGLINES.MR", 3, 0, 0, 3},
+    {"TAGLINES.MR", 1, 0, 1, 2},
+    {"TAGLINES.MR", 2, 0, 1, 3},
+    {"TAGLINES.MR", 3, 0, 1, 1},
+    {"TAGLINES.MR", 1, 1, 0, 3},
+    {"TAGLINES.MR", 3, 1, 0, 2},
+    {"TAGLINES.MR", 2, 1, 0, 1},
+    {"TAGLINES.MR", 2, 1, 1, 2},
+    {"TAGLINES.MR", 3, 0, 0, 3},
     // No reader file: the third choice is passed over in the direction of travel.
-    {"", 2, 0, 1, 1},             {"", 1, 1, 0, 2},             {"", 1, 0, 1, 2},
-    {"", 3, 0, 0, 1},             // a click on the blank third place
-    {"", 4, 1, 0, 2},             // a choice left unmapped while the row was hidden
+    {"", 2, 0, 1, 1},
+    {"", 1, 1, 0, 2},
+    {"", 1, 0, 1, 2},
+    {"", 3, 0, 0, 1},  // a click on the blank third place
+    {"", 4, 1, 0, 2},  // a choice left unmapped while the row was hidden
 };
 
 class TaglineSteps : public ::testing::TestWithParam<StepCase> {};
@@ -71,10 +78,13 @@ TEST(TaglineFileField, MissingFileBlinks) {
     bool missing;
   };
   const Case cases[] = {
-      {1, "TAGLINES.TAV", "", false}, {1, "OTHER.TXT", "", true},
-      {3, "TAGLINES.MR", "", false},  {3, "TAGLINES.TAV", "", true},
+      {1, "TAGLINES.TAV", "", false},
+      {1, "OTHER.TXT", "", true},
+      {3, "TAGLINES.MR", "", false},
+      {3, "TAGLINES.TAV", "", true},
       {3, "taglines.mr", "", false},  // the file system matches names as DOS does
-      {2, "MINE.TXT", "MINE.TXT", false}, {2, "MINE.TXT", "mine.txt", false},
+      {2, "MINE.TXT", "MINE.TXT", false},
+      {2, "MINE.TXT", "mine.txt", false},
       {2, "MINE.TXT", "YOURS.TXT", true},
       {2, "MINE.TXT", "", true},  // the directory itself is never a tagline file
   };
@@ -182,10 +192,20 @@ TEST(OtherFileEntry, ChoosingOtherOpensThePromptUnlessAShowOnlyRequestWaits) {
   };
   const Case cases[] = {
       {"nothing changed", [] {}, true},
-      {"reader changed", [] { Form().stepForward = 1; ReaderField(); }, false},
+      {"reader changed",
+       [] {
+         Form().stepForward = 1;
+         ReaderField();
+       },
+       false},
       {"same reader clicked again", [] { ReaderField(); }, false},
       {"signature directory entered", [] { SignatureDirEntry(); }, false},
-      {"style changed", [] { Form().styleChoice = 2; StyleField(); }, true},
+      {"style changed",
+       [] {
+         Form().styleChoice = 2;
+         StyleField();
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

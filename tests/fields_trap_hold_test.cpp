@@ -93,8 +93,8 @@ TEST(TrapDuringRoutine, SignatureDirectoryFinishesBeforeADownRuns) {
   form.BindTraps();
   Form().focusRow = 16;
   FocusDown();
-  form.script().Char('\r').When(
-      [](const Console& c) { return c.cursorRow() == 22 && !c.TrapEnabled(14); }, {Ext(scan::kDown)});
+  form.script().Char('\r').When([](const Console& c) { return c.cursorRow() == 22 && !c.TrapEnabled(14); },
+                                {Ext(scan::kDown)});
   SignatureDirEntry();
   EXPECT_EQ(Form().focusRow, 18);
   for (int k = trap::kFirst; k <= trap::kLast; ++k) EXPECT_TRUE(form.con().TrapEnabled(k)) << k;

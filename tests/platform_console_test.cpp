@@ -1,10 +1,9 @@
-#include "platform/console.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/errors.h"
 #include "support/harness.h"
 
@@ -168,18 +167,16 @@ TEST_P(ConsoleTraps, AnEnabledTrapRunsItsRoutineAndThePollNeverSeesTheKey) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ConsoleTraps,
-                         ::testing::Values(TrapCase{PcKey::Extended(scan::kUp), 11},
-                                           TrapCase{PcKey::Extended(scan::kLeft), 12},
-                                           TrapCase{PcKey::Extended(scan::kRight), 13},
-                                           TrapCase{PcKey::Extended(scan::kDown), 14},
-                                           TrapCase{PcKey::Extended(scan::kEnd), 15},
-                                           TrapCase{PcKey::Extended(scan::kAltX, shift::kAlt), 19},
-                                           // X without Alt, or End with Alt, is another key.
-                                           TrapCase{PcKey::Extended(scan::kAltX), 0},
-                                           TrapCase{PcKey::Extended(scan::kEnd, shift::kAlt), 0},
-                                           TrapCase{PcKey::Extended(scan::kHome), 0},
-                                           TrapCase{PcKey::Char('x'), 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConsoleTraps,
+    ::testing::Values(TrapCase{PcKey::Extended(scan::kUp), 11}, TrapCase{PcKey::Extended(scan::kLeft), 12},
+                      TrapCase{PcKey::Extended(scan::kRight), 13}, TrapCase{PcKey::Extended(scan::kDown), 14},
+                      TrapCase{PcKey::Extended(scan::kEnd), 15},
+                      TrapCase{PcKey::Extended(scan::kAltX, shift::kAlt), 19},
+                      // X without Alt, or End with Alt, is another key.
+                      TrapCase{PcKey::Extended(scan::kAltX), 0},
+                      TrapCase{PcKey::Extended(scan::kEnd, shift::kAlt), 0},
+                      TrapCase{PcKey::Extended(scan::kHome), 0}, TrapCase{PcKey::Char('x'), 0}));
 
 TEST(ConsoleTraps, ADisabledTrapHandsItsKeyToThePollAndTheWait) {
   TrapPc pc;
@@ -223,8 +220,7 @@ TEST(ConsoleTraps, ARoutinesOwnKeyIsHeldUntilItReturnsWhileOthersRun) {
   });
   pc.backend.Ext(scan::kUp);
   pc.console.PollKey();
-  EXPECT_EQ(log, (std::vector<std::string>{"up 1 begins", "down", "up 1 ends", "up 2 begins",
-                                           "up 2 ends"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"up 1 begins", "down", "up 1 ends", "up 2 begins", "up 2 ends"}));
 }
 
 // One queue in arrival order: a trapped key behind an ordinary one waits

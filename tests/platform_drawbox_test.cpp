@@ -1,10 +1,9 @@
-#include "platform/drawbox.h"
-
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
+#include "platform/drawbox.h"
 #include "support/harness.h"
 
 namespace tav {
@@ -52,14 +51,13 @@ TEST_P(DrawBoxStyles, FramesTheInnerAreaWithTheStylesCharacters) {
     for (int c = 9; c <= 15; ++c) EXPECT_EQ(pc.Attr(r, c), 0x1F);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DrawBoxStyles,
-    ::testing::Values(StyleCase{0, 32, 32, 32, 32, 32, 32, 32},
-                      StyleCase{1, 218, 196, 191, 179, 192, 196, 217},
-                      StyleCase{2, 201, 205, 187, 186, 200, 205, 188},
-                      StyleCase{3, 214, 196, 183, 186, 211, 196, 189},
-                      StyleCase{4, 213, 205, 184, 179, 212, 205, 190},
-                      StyleCase{7, 213, 205, 184, 179, 212, 205, 190}));
+INSTANTIATE_TEST_SUITE_P(Table, DrawBoxStyles,
+                         ::testing::Values(StyleCase{0, 32, 32, 32, 32, 32, 32, 32},
+                                           StyleCase{1, 218, 196, 191, 179, 192, 196, 217},
+                                           StyleCase{2, 201, 205, 187, 186, 200, 205, 188},
+                                           StyleCase{3, 214, 196, 183, 186, 211, 196, 189},
+                                           StyleCase{4, 213, 205, 184, 179, 212, 205, 190},
+                                           StyleCase{7, 213, 205, 184, 179, 212, 205, 190}));
 
 TEST(DrawBoxTitle, FitsOnlyWhenTwoLongerIsLessThanTheInnerWidth) {
   struct Case {

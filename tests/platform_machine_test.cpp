@@ -1,5 +1,3 @@
-#include "platform/machine.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 #include "dos/dos_files.h"
 #include "dos/dos_paths.h"
 #include "platform/errors.h"
+#include "platform/machine.h"
 #include "support/harness.h"
 
 namespace tav {
@@ -35,7 +34,7 @@ TEST_P(ClearToEolTest, BlanksToTheRowEndInTheAttributeUnderTheCursor) {
   pc.console.Locate(8, 1);
   pc.console.Print("below", false);
   pc.screen().at(7, GetParam().col).attr = 0x70;  // the attribute under the cursor
-  pc.console.SetColor(2, 5);                     // current colours: not used
+  pc.console.SetColor(2, 5);                      // current colours: not used
   pc.console.Locate(7, GetParam().col);
   ClearToEol();
   for (int c = 1; c <= 80; ++c) {
@@ -84,10 +83,10 @@ TEST(FileExistsTest, TrueOnlyForARegularFileThatOpensForReading) {
   const Case cases[] = {
       {"TAGS\\READONLY.TAV", -1},
       {std::string("TAGS\\READONLY.TAV\0junk", 22), -1},  // the name ends at the NUL
-      {"tags\\readonly.tav", -1},                           // case-insensitive
-      {"TAGS\\SUB", 0},                                     // a directory
-      {"TAGS\\LINK.TAV", -1},                               // a link to a regular file
-      {"TAGS\\FIFO.TAV", 0},                                // FIFOs and devices are no files
+      {"tags\\readonly.tav", -1},                         // case-insensitive
+      {"TAGS\\SUB", 0},                                   // a directory
+      {"TAGS\\LINK.TAV", -1},                             // a link to a regular file
+      {"TAGS\\FIFO.TAV", 0},                              // FIFOs and devices are no files
       {"TAGS\\TOFIFO.TAV", 0},
       {"TAGS\\ZERO.TAV", 0},
       {"TAGS\\TTY.TAV", 0},
@@ -296,11 +295,11 @@ TEST(DosPathTest, MappedDrivesResolveUnderTheirDirectories) {
       {0, "D:FILES", d + "/Files"},  // another drive: from its root
       {0, "C:TAGS", "TAGS"},         // the current drive: from the working directory
       {0, "C:", "."},
-      {0, "TAGS\\X", "TAGS/X"},      // relative names stay relative
-      {0, "E:\\TAGS", "/TAGS"},      // a drive not mapped keeps the host root
+      {0, "TAGS\\X", "TAGS/X"},  // relative names stay relative
+      {0, "E:\\TAGS", "/TAGS"},  // a drive not mapped keeps the host root
       {'D', "\\FILES\\X.TAG", d + "/Files/X.TAG"},
       {'D', "C:\\TAGS", c + "/Tags"},
-      {'E', "\\TAGS", "/TAGS"},      // a current drive that is not mapped
+      {'E', "\\TAGS", "/TAGS"},  // a current drive that is not mapped
   };
   MappedDrives cleanup;
   for (const Case& k : cases) {
@@ -308,7 +307,8 @@ TEST(DosPathTest, MappedDrivesResolveUnderTheirDirectories) {
     MapDrive('C', c);
     MapDrive('d', d + "/");  // either case, a trailing slash or none
     if (k.current != 0) SetCurrentDrive(k.current);
-    EXPECT_EQ(DosToHostPath(k.dos), k.host) << "DOS name " << k.dos << " on drive " << (k.current ? k.current : 'C');
+    EXPECT_EQ(DosToHostPath(k.dos), k.host)
+        << "DOS name " << k.dos << " on drive " << (k.current ? k.current : 'C');
   }
   ClearDriveMappings();
   EXPECT_EQ(DosToHostPath("C:\\TAGS"), "/TAGS") << "no mappings: the host root again";
@@ -433,10 +433,9 @@ TEST(DosErrorTest, HostErrorsMapToTheNumbersTheProgramTellsApart) {
     int err;
     int dos;
   };
-  const Case cases[] = {{ENOMEM, 7},  {EIO, 57},     {ENOSPC, 61},    {EDQUOT, 61},
-                        {EMFILE, 67}, {ENFILE, 67},  {EACCES, 70},    {EPERM, 70},
-                        {EROFS, 70},  {ENXIO, 71},   {ENODEV, 71},    {ENOMEDIUM, 71},
-                        {EBADMSG, 72}, {ENOENT, 2},  {EINVAL, doserr::kOther}};
+  const Case cases[] = {{ENOMEM, 7},  {EIO, 57},       {ENOSPC, 61},  {EDQUOT, 61}, {EMFILE, 67},
+                        {ENFILE, 67}, {EACCES, 70},    {EPERM, 70},   {EROFS, 70},  {ENXIO, 71},
+                        {ENODEV, 71}, {ENOMEDIUM, 71}, {EBADMSG, 72}, {ENOENT, 2},  {EINVAL, doserr::kOther}};
   for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.err), c.dos) << "errno " << c.err;
   try {
     ThrowErrno(ENOSPC, "write");

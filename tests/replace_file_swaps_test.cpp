@@ -21,8 +21,8 @@
 
 #include "dos/dos_errors.h"
 #include "files/replace_file.h"
-#include "platform/errors.h"
 #include "files/save_steps.h"
+#include "platform/errors.h"
 #include "support/child_process.h"
 #include "support/file_scene.h"
 #include "support/harness.h"
@@ -85,8 +85,9 @@ std::string Same(const Scene& before, const char* was, const Scene& after, const
   const auto a = after.find(now);
   if (b == before.end()) return std::string(was) + " was not there before; ";
   if (a == after.end()) return std::string(now) + " is gone; ";
-  return a->second == b->second ? "" : std::string(was) + " -> " + now + ": " + test::Show(b->second) + " -> " +
-                                           test::Show(a->second) + "; ";
+  return a->second == b->second ? ""
+                                : std::string(was) + " -> " + now + ": " + test::Show(b->second) + " -> " +
+                                      test::Show(a->second) + "; ";
 }
 
 // The names of `dir` in the scene, "type:name" each.
@@ -115,18 +116,22 @@ std::string SavedOver(const Scene& before, const Scene& after) {
   kept.content = b->second.content;
   kept.inode = b->second.inode;
   kept.mtimeNs = b->second.mtimeNs;
-  return kept == b->second ? "" : "the new TAV.CFG: " + test::Show(b->second) + " -> " + test::Show(a->second) + "; ";
+  return kept == b->second
+             ? ""
+             : "the new TAV.CFG: " + test::Show(b->second) + " -> " + test::Show(a->second) + "; ";
 }
 
 std::string VictimUntouched(const Scene& before, const Scene& after) {
-  return Same(before, "sys/victim", after, "sys/victim") + (Names(after, "sys") == "f:victim " ? "" : "sys/ holds " + Names(after, "sys") + "; ");
+  return Same(before, "sys/victim", after, "sys/victim") +
+         (Names(after, "sys") == "f:victim " ? "" : "sys/ holds " + Names(after, "sys") + "; ");
 }
 
 // The checked file, found by its inode wherever it is now, as it was.
 std::string CheckedFileKept(const Scene& before, const Scene& after) {
   const Entry& was = before.at("save/TAV.CFG");
   for (const auto& [name, e] : after) {
-    if (e.inode == was.inode && e.type == 'f') return e == was ? "" : name + ": " + test::Show(was) + " -> " + test::Show(e) + "; ";
+    if (e.inode == was.inode && e.type == 'f')
+      return e == was ? "" : name + ": " + test::Show(was) + " -> " + test::Show(e) + "; ";
   }
   return "the checked file is gone; ";
 }
@@ -141,7 +146,8 @@ const SwapCase kCases[] = {
      false,
      [](const Scene& before, const Scene& after) {
        return Same(before, "save/TAV.CFG", after, "save/MOVED") + NoNewBytes(after) +
-              (Names(after, "save") == "f:MOVED p:TAV.CFG " ? "" : "save/ holds " + Names(after, "save") + "; ") +
+              (Names(after, "save") == "f:MOVED p:TAV.CFG " ? ""
+                                                            : "save/ holds " + Names(after, "save") + "; ") +
               VictimUntouched(before, after);
      }},
     // TAV.CFG is a link to another user's file: the link stays a link, the
@@ -155,7 +161,8 @@ const SwapCase kCases[] = {
      false,
      [](const Scene& before, const Scene& after) {
        return Same(before, "save/TAV.CFG", after, "save/MOVED") + NoNewBytes(after) +
-              (Names(after, "save") == "f:MOVED l:TAV.CFG " ? "" : "save/ holds " + Names(after, "save") + "; ") +
+              (Names(after, "save") == "f:MOVED l:TAV.CFG " ? ""
+                                                            : "save/ holds " + Names(after, "save") + "; ") +
               VictimUntouched(before, after);
      }},
     // The FIFO came out and went back; then the checked file is back at
@@ -168,7 +175,8 @@ const SwapCase kCases[] = {
      true,
      [](const Scene& before, const Scene& after) {
        return SavedOver(before, after) +
-              (Names(after, "save") == "p:MOVED f:TAV.CFG " ? "" : "save/ holds " + Names(after, "save") + "; ") +
+              (Names(after, "save") == "p:MOVED f:TAV.CFG " ? ""
+                                                            : "save/ holds " + Names(after, "save") + "; ") +
               VictimUntouched(before, after);
      }},
     // Between the exchange that brought the FIFO out and the one that
@@ -188,7 +196,8 @@ const SwapCase kCases[] = {
        const std::string names = Names(after, "save");
        if (names.rfind("f:TAV.CFG ", 0) != 0 && names.find(" f:TAV.CFG ") == std::string::npos)
          wrong += "save/TAV.CFG is not the checked file: " + names + "; ";
-       if (names.size() != std::string("f:TAV.CFG p:TAV.CFG.xxxxxx ").size() || names.find("p:TAV.CFG.") == std::string::npos)
+       if (names.size() != std::string("f:TAV.CFG p:TAV.CFG.xxxxxx ").size() ||
+           names.find("p:TAV.CFG.") == std::string::npos)
          wrong += "save/ holds " + names + "; ";
        return wrong;
      }},
@@ -234,12 +243,14 @@ std::string Prepare(const fs::path& r, bool plainUser) {
   if (::geteuid() != 0) return "SKIP: a plain user's run needs root to set it up";
   ::chmod((r / "save").c_str(), 0777);
   ::chmod((r / "other").c_str(), 0777);
-  if (::chown((r / "save/TAV.CFG").c_str(), test::kOrdinaryUser, test::kOrdinaryGroup) != 0) return test::Errno("chown");
+  if (::chown((r / "save/TAV.CFG").c_str(), test::kOrdinaryUser, test::kOrdinaryGroup) != 0)
+    return test::Errno("chown");
   return "";
 }
 
-std::string RunSwap(const fs::path& root, bool plainUser, void (*act)(const fs::path&, SaveStep, int), bool saved,
-                    std::string (*check)(const Scene&, const Scene&), void (*extra)(const fs::path&) = nullptr) {
+std::string RunSwap(const fs::path& root, bool plainUser, void (*act)(const fs::path&, SaveStep, int),
+                    bool saved, std::string (*check)(const Scene&, const Scene&),
+                    void (*extra)(const fs::path&) = nullptr) {
   return test::InChild([&]() -> std::string {
     if (auto r = Prepare(root, plainUser); !r.empty()) return r;
     if (extra != nullptr) extra(root);
@@ -260,7 +271,8 @@ std::string RunSwap(const fs::path& root, bool plainUser, void (*act)(const fs::
     const Scene after = test::Look(root, {"save", "other", "sys", "other/d.old"});
     std::string wrong;
     if (saved && error != 0) wrong += "DOS error " + std::to_string(error) + "; ";
-    if (!saved && error != doserr::kOther) wrong += "DOS error " + std::to_string(error) + ", not a failure without reason; ";
+    if (!saved && error != doserr::kOther)
+      wrong += "DOS error " + std::to_string(error) + ", not a failure without reason; ";
     return wrong + check(before, after);
   });
 }
@@ -295,11 +307,14 @@ TEST(DirectorySwap, ThroughALinkOnlyTheOpenedFileIsRewritten) {
         },
         true,
         [](const Scene& before, const Scene& after) {
-          std::string wrong = VictimUntouched(before, after) + Same(before, "save/TAV.CFG", after, "save/TAV.CFG");
+          std::string wrong =
+              VictimUntouched(before, after) + Same(before, "save/TAV.CFG", after, "save/TAV.CFG");
           const auto a = after.find("other/d.old/victim");
           if (a == after.end() || a->second.content != kNew) wrong += "the opened file was not rewritten; ";
-          if (Names(after, "other/d.old") != "f:victim ") wrong += "other/d.old holds " + Names(after, "other/d.old") + "; ";
-          if (Names(after, "other") != "l:d d:d.old ") wrong += "other/ holds " + Names(after, "other") + "; ";
+          if (Names(after, "other/d.old") != "f:victim ")
+            wrong += "other/d.old holds " + Names(after, "other/d.old") + "; ";
+          if (Names(after, "other") != "l:d d:d.old ")
+            wrong += "other/ holds " + Names(after, "other") + "; ";
           return wrong;
         },
         [](const fs::path& r) {

@@ -7,6 +7,8 @@
 // tmpfs) and compares the two directories of the scene before and after:
 // what was written, owner, mode, link count, inode, and that no other file
 // was left or lost.
+#include "files/replace_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,7 +26,6 @@
 #include <vector>
 
 #include "dos/dos_errors.h"
-#include "files/replace_file.h"
 #include "platform/errors.h"
 #include "support/child_process.h"
 #include "support/file_scene.h"
@@ -84,7 +85,8 @@ std::string MayFollowOnlyOwnLinks() {
 std::string WithTool(const fs::path& r, const char* tool, const std::string& command) {
   if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
     return std::string("SKIP: ") + tool + " is not installed";
-  const std::string line = "FILE='" + (r / "save/TAV.CFG").string() + "' DIR='" + (r / "save").string() + "'; " + command;
+  const std::string line =
+      "FILE='" + (r / "save/TAV.CFG").string() + "' DIR='" + (r / "save").string() + "'; " + command;
   if (std::system(line.c_str()) != 0) return "SKIP: this file system refuses: " + command;
   return "";
 }
@@ -92,7 +94,8 @@ std::string WithTool(const fs::path& r, const char* tool, const std::string& com
 // TAV.CFG with an ACL that grants a named user more than the group has, and
 // a user attribute: the mode's group bits show the ACL's mask.
 std::string WithAclAndAttribute(const fs::path& r, const char* namedUser) {
-  if (auto e = WithTool(r, "setfacl", std::string("setfacl -m u:") + namedUser + ":rw-,g::r--,m::rw-,o::--- \"$FILE\"");
+  if (auto e = WithTool(r, "setfacl",
+                        std::string("setfacl -m u:") + namedUser + ":rw-,g::r--,m::rw-,o::--- \"$FILE\"");
       !e.empty())
     return e;
   return WithTool(r, "setfattr", "setfattr -n user.note -v 'kept with the file' \"$FILE\"");
@@ -214,44 +217,60 @@ INSTANTIATE_TEST_SUITE_P(
                   return "SKIP: no device node can be made here (" + test::Errno("mknod") + ")";
                 return Link("NULLDEV", r / "save/TAV.CFG");
               },
-              Way::kRefused, {}, doserr::kOther},
+              Way::kRefused,
+              {},
+              doserr::kOther},
         Shape{"link_to_a_fifo",
               [](const fs::path& r) -> std::string {
                 if (::mkfifo((r / "other/FIFO").c_str(), 0666) != 0) return test::Errno("mkfifo");
                 return Link("../other/FIFO", r / "save/TAV.CFG");
               },
-              Way::kRefused, {}, doserr::kOther},
+              Way::kRefused,
+              {},
+              doserr::kOther},
         Shape{"a_fifo",
               [](const fs::path& r) -> std::string {
                 return ::mkfifo((r / "save/TAV.CFG").c_str(), 0666) == 0 ? "" : test::Errno("mkfifo");
               },
-              Way::kRefused, {}, doserr::kOther},
+              Way::kRefused,
+              {},
+              doserr::kOther},
         Shape{"link_to_a_socket",
               [](const fs::path& r) -> std::string {
                 const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
                 sockaddr_un addr{};
                 addr.sun_family = AF_UNIX;
                 const std::string path = (r / "other/SOCK").string();
-                if (path.size() >= sizeof addr.sun_path) return "SKIP: the scratch path is too long for a socket";
+                if (path.size() >= sizeof addr.sun_path)
+                  return "SKIP: the scratch path is too long for a socket";
                 path.copy(addr.sun_path, path.size());
                 const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
                 ::close(fd);
                 if (!bound) return test::Errno("bind");
                 return Link("../other/SOCK", r / "save/TAV.CFG");
               },
-              Way::kRefused, {}, doserr::kOther},
+              Way::kRefused,
+              {},
+              doserr::kOther},
         Shape{"link_to_a_directory",
-              [](const fs::path& r) { return Link("../other", r / "save/TAV.CFG"); }, Way::kRefused, {},
+              [](const fs::path& r) { return Link("../other", r / "save/TAV.CFG"); },
+              Way::kRefused,
+              {},
               doserr::kOther},
         Shape{"a_directory",
               [](const fs::path& r) -> std::string {
                 fs::create_directory(r / "save/TAV.CFG");
                 return "";
               },
-              Way::kRefused, {}, doserr::kOther},
+              Way::kRefused,
+              {},
+              doserr::kOther},
         // The name the link gives is not made: file not found.
-        Shape{"dangling_link", [](const fs::path& r) { return Link("../other/NOWHERE", r / "save/TAV.CFG"); },
-              Way::kRefused, {}, 2},
+        Shape{"dangling_link",
+              [](const fs::path& r) { return Link("../other/NOWHERE", r / "save/TAV.CFG"); },
+              Way::kRefused,
+              {},
+              2},
         // Root follows no link that another user planted in a sticky
         // world-writable directory: the kernel refuses, as it would any
         // ordinary open.
@@ -265,7 +284,9 @@ INSTANTIATE_TEST_SUITE_P(
                   return "SKIP: the link cannot be given to another user (" + test::Errno("lchown") + ")";
                 return "";
               },
-              Way::kRefused, {}, doserr::kPermission},
+              Way::kRefused,
+              {},
+              doserr::kPermission},
         Shape{"link_to_a_fifo_as_a_plain_user",
               [](const fs::path& r) -> std::string {
                 if (::mkfifo((r / "other/FIFO").c_str(), 0666) != 0) return test::Errno("mkfifo");
@@ -273,7 +294,9 @@ INSTANTIATE_TEST_SUITE_P(
                 if (auto e = Link("../other/FIFO", r / "save/TAV.CFG"); !e.empty()) return e;
                 return test::BecomeOrdinaryUser();
               },
-              Way::kRefused, {}, doserr::kOther},
+              Way::kRefused,
+              {},
+              doserr::kOther},
         Shape{"dangling_link_as_a_plain_user",
               [](const fs::path& r) -> std::string {
                 ::chmod((r / "save").c_str(), 0777);
@@ -281,30 +304,37 @@ INSTANTIATE_TEST_SUITE_P(
                 if (auto e = Link("../other/NOWHERE", r / "save/TAV.CFG"); !e.empty()) return e;
                 return test::BecomeOrdinaryUser();
               },
-              Way::kRefused, {}, 2},
+              Way::kRefused,
+              {},
+              2},
         Shape{"read_only_file",
               [](const fs::path& r) -> std::string {
                 Write(r / "save/TAV.CFG", kOld, 0444);
                 return "";
               },
-              Way::kRefused, {}, doserr::kPermission},
+              Way::kRefused,
+              {},
+              doserr::kPermission},
         Shape{"another_users_file_that_the_user_may_not_write",
               [](const fs::path& r) -> std::string {
                 Write(r / "save/TAV.CFG", kOld, 0644);
                 ::chmod((r / "save").c_str(), 0777);
                 return test::BecomeOrdinaryUser();
               },
-              Way::kRefused, {}, doserr::kPermission},
+              Way::kRefused,
+              {},
+              doserr::kPermission},
         // --- replaced by a new file renamed into place
-        Shape{"own_file",
-              OwnFile,
-              Way::kRenamed, {"save/TAV.CFG"}},
-        Shape{"own_file_by_a_named_temporary_file",
-              OwnFile,
-              Way::kRenamed, {"save/TAV.CFG"}, 0, kNew, false},
+        Shape{"own_file", OwnFile, Way::kRenamed, {"save/TAV.CFG"}},
+        Shape{"own_file_by_a_named_temporary_file", OwnFile, Way::kRenamed, {"save/TAV.CFG"}, 0, kNew, false},
         Shape{"no_file_yet", [](const fs::path&) { return std::string(); }, Way::kRenamed, {"save/TAV.CFG"}},
-        Shape{"no_file_yet_by_a_named_temporary_file", [](const fs::path&) { return std::string(); },
-              Way::kRenamed, {"save/TAV.CFG"}, 0, kNew, false},
+        Shape{"no_file_yet_by_a_named_temporary_file",
+              [](const fs::path&) { return std::string(); },
+              Way::kRenamed,
+              {"save/TAV.CFG"},
+              0,
+              kNew,
+              false},
         // Root gives the new file the old one's owner and group.
         Shape{"another_users_file_saved_by_root",
               [](const fs::path& r) -> std::string {
@@ -313,7 +343,8 @@ INSTANTIATE_TEST_SUITE_P(
                            ? ""
                            : "SKIP: " + test::Errno("chown");
               },
-              Way::kRenamed, {"save/TAV.CFG"}},
+              Way::kRenamed,
+              {"save/TAV.CFG"}},
         // Through a link the target is rewritten in place: its directory is
         // never written; the link stays.
         Shape{"link_to_a_file_in_another_directory",
@@ -321,23 +352,27 @@ INSTANTIATE_TEST_SUITE_P(
                 Write(r / "other/CFG", kOld, 0640);
                 return Link("../other/CFG", r / "save/TAV.CFG");
               },
-              Way::kRewritten, {"other/CFG"}},
+              Way::kRewritten,
+              {"other/CFG"}},
         // A setgid directory gives a new file its group: the old one's goes back.
         Shape{"setgid_directory_saved_by_root",
               [](const fs::path& r) -> std::string {
                 Write(r / "save/TAV.CFG", kOld, 0644);
                 return SetgidDirectory(r);
               },
-              Way::kRenamed, {"save/TAV.CFG"}},
+              Way::kRenamed,
+              {"save/TAV.CFG"}},
         Shape{"setgid_directory_as_a_plain_user",
               [](const fs::path& r) -> std::string {
                 Write(r / "save/TAV.CFG", kOld, 0644);
                 if (auto e = SetgidDirectory(r); !e.empty()) return e;
-                if (auto e = OwnedBy(r / "save/TAV.CFG", test::kOrdinaryUser, test::kOrdinaryGroup); !e.empty())
+                if (auto e = OwnedBy(r / "save/TAV.CFG", test::kOrdinaryUser, test::kOrdinaryGroup);
+                    !e.empty())
                   return e;
                 return test::BecomeOrdinaryUser();
               },
-              Way::kRenamed, {"save/TAV.CFG"}},
+              Way::kRenamed,
+              {"save/TAV.CFG"}},
         // The ACL and the attribute go to the new file, and the group bits
         // stay the mask: the group itself gains nothing.
         Shape{"acl_and_attribute_saved_by_root",
@@ -345,17 +380,20 @@ INSTANTIATE_TEST_SUITE_P(
                 Write(r / "save/TAV.CFG", kOld, 0640);
                 return WithAclAndAttribute(r, "nobody");
               },
-              Way::kRenamed, {"save/TAV.CFG"}},
+              Way::kRenamed,
+              {"save/TAV.CFG"}},
         Shape{"acl_and_attribute_as_a_plain_user",
               [](const fs::path& r) -> std::string {
                 Write(r / "save/TAV.CFG", kOld, 0640);
                 ::chmod((r / "save").c_str(), 0777);
                 if (auto e = WithAclAndAttribute(r, "root"); !e.empty()) return e;
-                if (auto e = OwnedBy(r / "save/TAV.CFG", test::kOrdinaryUser, test::kOrdinaryGroup); !e.empty())
+                if (auto e = OwnedBy(r / "save/TAV.CFG", test::kOrdinaryUser, test::kOrdinaryGroup);
+                    !e.empty())
                   return e;
                 return test::BecomeOrdinaryUser();
               },
-              Way::kRenamed, {"save/TAV.CFG"}},
+              Way::kRenamed,
+              {"save/TAV.CFG"}},
         // A default ACL of the directory is not the old file's: the new
         // file does not keep what it inherits.
         Shape{"default_acl_of_the_directory",
@@ -363,7 +401,8 @@ INSTANTIATE_TEST_SUITE_P(
                 Write(r / "save/TAV.CFG", kOld, 0640);
                 return WithTool(r, "setfacl", "setfacl -d -m u:nobody:rwx,m::rwx \"$DIR\"");
               },
-              Way::kRenamed, {"save/TAV.CFG"}},
+              Way::kRenamed,
+              {"save/TAV.CFG"}},
         // --- rewritten in place
         // The old group is one the user is not in: the new file could not
         // have it.
@@ -371,18 +410,22 @@ INSTANTIATE_TEST_SUITE_P(
               [](const fs::path& r) -> std::string {
                 Write(r / "save/TAV.CFG", kOld, 0666);
                 if (auto e = SetgidDirectory(r); !e.empty()) return e;
-                if (auto e = OwnedBy(r / "save/TAV.CFG", test::kOrdinaryUser, test::kOtherGroup + 1); !e.empty())
+                if (auto e = OwnedBy(r / "save/TAV.CFG", test::kOrdinaryUser, test::kOtherGroup + 1);
+                    !e.empty())
                   return e;
                 return test::BecomeOrdinaryUser();
               },
-              Way::kRewritten, {"save/TAV.CFG"}},
+              Way::kRewritten,
+              {"save/TAV.CFG"}},
         Shape{"hard_linked_file",
               [](const fs::path& r) -> std::string {
                 Write(r / "save/TAV.CFG", kOld, 0644);
-                return ::link((r / "save/TAV.CFG").c_str(), (r / "other/TWIN").c_str()) == 0 ? ""
-                                                                                         : test::Errno("link");
+                return ::link((r / "save/TAV.CFG").c_str(), (r / "other/TWIN").c_str()) == 0
+                           ? ""
+                           : test::Errno("link");
               },
-              Way::kRewritten, {"save/TAV.CFG", "other/TWIN"}},
+              Way::kRewritten,
+              {"save/TAV.CFG", "other/TWIN"}},
         Shape{"another_owners_group_writable_file",
               [](const fs::path& r) -> std::string {
                 Write(r / "save/TAV.CFG", kOld, 0664);
@@ -391,40 +434,58 @@ INSTANTIATE_TEST_SUITE_P(
                   return "SKIP: " + test::Errno("chown");
                 return test::BecomeOrdinaryUser({test::kOtherGroup});
               },
-              Way::kRewritten, {"save/TAV.CFG"}},
+              Way::kRewritten,
+              {"save/TAV.CFG"}},
         // The target lies in a sticky world-writable directory and belongs to
         // another user: the plain user may write it but not rename over it.
         Shape{"link_to_another_owners_file_in_a_sticky_directory",
-              [](const fs::path& r) -> std::string {
-                Write(r / "other/CFG", kOld, 0664);
-                ::chmod((r / "other").c_str(), 01777);
-                ::chmod((r / "save").c_str(), 0777);
-                if (::chown((r / "other/CFG").c_str(), test::kOtherUser, test::kOtherGroup) != 0)
-                  return "SKIP: " + test::Errno("chown");
-                if (auto e = Link("../other/CFG", r / "save/TAV.CFG"); !e.empty()) return e;
-                return test::BecomeOrdinaryUser({test::kOtherGroup});
-              },
-              Way::kRewritten, {"other/CFG"}},
+              [](const fs::path& r) -> std::
+                                        string {
+                                          Write(r / "other/CFG", kOld, 0664);
+                                          ::chmod((r / "other").c_str(), 01777);
+                                          ::chmod((r / "save").c_str(), 0777);
+                                          if (::chown((r / "other/CFG").c_str(), test::kOtherUser,
+                                                      test::kOtherGroup) != 0)
+                                            return "SKIP: " + test::Errno("chown");
+                                          if (auto e = Link("../other/CFG", r / "save/TAV.CFG"); !e.empty())
+                                            return e;
+                                          return test::BecomeOrdinaryUser({test::kOtherGroup});
+                                        },
+              Way::kRewritten,
+              {"other/CFG"}},
         Shape{"directory_the_user_may_not_write",
-              [](const fs::path& r) -> std::string {
-                Write(r / "save/TAV.CFG", kOld, 0666);
-                ::chmod((r / "save").c_str(), 0555);
-                return test::BecomeOrdinaryUser();
-              },
-              Way::kRewritten, {"save/TAV.CFG"}, 0, kLongNew},
+              [](const fs::path& r) -> std::
+                                        string {
+                                          Write(r / "save/TAV.CFG", kOld, 0666);
+                                          ::chmod((r / "save").c_str(), 0555);
+                                          return test::BecomeOrdinaryUser();
+                                        },
+              Way::kRewritten,
+              {"save/TAV.CFG"},
+              0,
+              kLongNew},
         // --- a full disk in each way of saving: the old bytes stay
-        Shape{"full_disk_renaming",
-              FullDisk,
-              Way::kRefused, {}, doserr::kDiskFull, kLongNew},
+        Shape{"full_disk_renaming", FullDisk, Way::kRefused, {}, doserr::kDiskFull, kLongNew},
         Shape{"full_disk_renaming_by_a_named_temporary_file",
               FullDisk,
-              Way::kRefused, {}, doserr::kDiskFull, kLongNew, false},
+              Way::kRefused,
+              {},
+              doserr::kDiskFull,
+              kLongNew,
+              false},
         Shape{"full_disk_rewriting",
-              [](const fs::path& r) -> std::string {
-                if (auto e = FullDisk(r); !e.empty()) return e;
-                return ::link((r / "save/TAV.CFG").c_str(), (r / "save/TWIN").c_str()) == 0 ? "" : test::Errno("link");
-              },
-              Way::kRefused, {}, doserr::kDiskFull, kLongNew}),
+              [](const fs::path& r) -> std::
+                                        string {
+                                          if (auto e = FullDisk(r); !e.empty()) return e;
+                                          return ::link((r / "save/TAV.CFG").c_str(),
+                                                        (r / "save/TWIN").c_str()) == 0
+                                                     ? ""
+                                                     : test::Errno("link");
+                                        },
+              Way::kRefused,
+              {},
+              doserr::kDiskFull,
+              kLongNew}),
     [](const ::testing::TestParamInfo<Shape>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -203,8 +203,8 @@ TEST(SaveAndQuit, EndsOnTheClosingScreenWithStatus0) {
 
     EXPECT_EQ(out.kind, test::SaveOutcome::kEnded);
     EXPECT_EQ(out.status, 0);
-    const char* rows[] = {kProgramTitle, kNoticeLine1, kNoticeLine2, "",
-                          "Your configuration has been saved.", ""};
+    const char* rows[] = {
+        kProgramTitle, kNoticeLine1, kNoticeLine2, "", "Your configuration has been saved.", ""};
     for (int r = 1; r <= 6; ++r) EXPECT_EQ(pc.Row(r), rows[r - 1]) << "row " << r;
     for (int r = 7; r <= 25; ++r) EXPECT_EQ(pc.Row(r), "") << "row " << r;
     for (int r = 1; r <= 25; ++r) EXPECT_TRUE(AttrsAre(pc.screen(), r, 1, 80, 0x07)) << "row " << r;

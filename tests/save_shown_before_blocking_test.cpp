@@ -33,8 +33,8 @@ struct Case {
   const char* name;
   int style;
   bool fileMissing;
-  const char* keys;         // typed during the save
-  std::vector<Seen> seen;   // each change of row 8 before a file call, in order
+  const char* keys;        // typed during the save
+  std::vector<Seen> seen;  // each change of row 8 before a file call, in order
 };
 
 TEST(SaveShownBeforeBlocking, EachRow8MessageIsOnShowBeforeItsFileCalls) {

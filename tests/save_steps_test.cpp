@@ -4,6 +4,8 @@
 // a link between the save and its date stamp, and a tagline file that was
 // found missing because it could not be opened for another reason. The
 // steps are reached through the save's step watcher, never by racing it.
+#include "files/save_steps.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,7 +23,6 @@
 #include "dos/dos_errors.h"
 #include "dos/dos_files.h"
 #include "platform/machine.h"
-#include "files/save_steps.h"
 #include "save_test_helpers.h"
 #include "support/child_process.h"
 #include "support/file_scene.h"
@@ -47,8 +48,8 @@ void NoteSignalAtStep(SaveStep step) {
 struct StepCase {
   const char* name;
   SaveStep step;
-  bool inPlace;    // TAV.CFG has a second link: it is rewritten in place
-  bool savedAfter; // the signal comes once the change is made
+  bool inPlace;     // TAV.CFG has a second link: it is rewritten in place
+  bool savedAfter;  // the signal comes once the change is made
 };
 
 void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
@@ -97,18 +98,19 @@ TEST_P(SignalAtStep, BeforeTheChangeNothingIsSavedAfterItTheClosingScreenFollows
   EXPECT_EQ(pc.console.screen().RowText(5).substr(0, 34), "Your configuration has been saved.");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, SignalAtStep,
-    ::testing::Values(StepCase{"opened", SaveStep::kOpened, false, false},
-                      StepCase{"written", SaveStep::kWritten, false, false},
-                      StepCase{"flushed", SaveStep::kFlushed, false, false},
-                      StepCase{"named", SaveStep::kNamed, false, false},
-                      StepCase{"exchanged", SaveStep::kExchanged, false, true},
-                      StepCase{"placed", SaveStep::kPlaced, false, true},
-                      StepCase{"opened_for_a_rewrite", SaveStep::kOpened, true, false},
-                      StepCase{"rewritten", SaveStep::kWritten, true, true},
-                      StepCase{"rewrite_flushed", SaveStep::kFlushed, true, true}),
-    [](const ::testing::TestParamInfo<StepCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Steps, SignalAtStep,
+                         ::testing::Values(StepCase{"opened", SaveStep::kOpened, false, false},
+                                           StepCase{"written", SaveStep::kWritten, false, false},
+                                           StepCase{"flushed", SaveStep::kFlushed, false, false},
+                                           StepCase{"named", SaveStep::kNamed, false, false},
+                                           StepCase{"exchanged", SaveStep::kExchanged, false, true},
+                                           StepCase{"placed", SaveStep::kPlaced, false, true},
+                                           StepCase{"opened_for_a_rewrite", SaveStep::kOpened, true, false},
+                                           StepCase{"rewritten", SaveStep::kWritten, true, true},
+                                           StepCase{"rewrite_flushed", SaveStep::kFlushed, true, true}),
+                         [](const ::testing::TestParamInfo<StepCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // --- the date stamp after a swap
 
@@ -155,8 +157,9 @@ TEST(StampAfterASwap, TheStampGoesToTheSavedFileNotToWhatTheNameStandsForNow) {
       std::string wrong;
       if (out.kind != test::SaveOutcome::kEnded) wrong += "the save did not end as a save; ";
       const test::Scene after = test::Look(root, {"sys"});
-      if (after != before) wrong += "the victim changed: " + test::Show(before.at("sys/victim")) + " -> " +
-                                    test::Show(after.at("sys/victim")) + "; ";
+      if (after != before)
+        wrong += "the victim changed: " + test::Show(before.at("sys/victim")) + " -> " +
+                 test::Show(after.at("sys/victim")) + "; ";
       const auto date = test::LocalMtime(root / "save/SAVED");
       if (date[0] != 1993 || date[1] != 9 || date[2] != 5 || date[5] != 0)
         wrong += "the saved file is dated " + std::to_string(date[0]) + "-" + std::to_string(date[1]) + "-" +
@@ -204,7 +207,8 @@ TEST_P(TaglineFileFoundMissing, TheWarningOnlyWhenTheFileIsNotThere) {
       return wrong;
     }
     if (out.kind != test::SaveOutcome::kDosError || out.dosError != c.dosError)
-      wrong += "ended as " + std::to_string(out.kind) + " with DOS error " + std::to_string(out.dosError) + "; ";
+      wrong +=
+          "ended as " + std::to_string(out.kind) + " with DOS error " + std::to_string(out.dosError) + "; ";
     if (pc.backend.beeps() != 0) wrong += "the warning came first; ";
     if (test::ReadAll("TAV.CFG") != kOld) wrong += "TAV.CFG changed; ";
     return wrong;
@@ -215,50 +219,55 @@ TEST_P(TaglineFileFoundMissing, TheWarningOnlyWhenTheFileIsNotThere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reasons, TaglineFileFoundMissing,
-    ::testing::Values(
-        MissingCase{"not_there", [] { return std::string(); }, 0},
-        MissingCase{"a_path_through_a_file",
-                    [] {
-                      Form().signatureDir = "TAV.CFG";
-                      return std::string();
-                    },
-                    0},
-        MissingCase{"a_name_longer_than_the_system_takes",
-                    [] {
-                      Form().signatureDir = std::string(5000, 'a');
-                      return std::string();
-                    },
-                    0},
-        MissingCase{"a_fifo",
-                    [] { return ::mkfifo("TAGLINES.MR", 0666) == 0 ? std::string() : test::Errno("mkfifo"); }, 0},
-        // No descriptor left: the open fails for want of one, not for want
-        // of the file.
-        MissingCase{"no_free_descriptor",
-                    [] {
-                      std::ofstream("TAGLINES.MR") << "one\r\n";
-                      int highest = 2;
-                      for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
-                        highest = std::max(highest, std::stoi(fd.path().filename().string()));
-                      }
-                      rlimit few{};
-                      ::getrlimit(RLIMIT_NOFILE, &few);
-                      few.rlim_cur = static_cast<rlim_t>(highest + 1);
-                      if (::setrlimit(RLIMIT_NOFILE, &few) != 0) return test::Errno("setrlimit");
-                      // Every number below the limit in use, so the next open fails.
-                      for (int fd = 0; fd <= highest; ++fd) {
-                        if (::fcntl(fd, F_GETFD) < 0) ::open("/dev/null", O_RDONLY);
-                      }
-                      return std::string();
-                    },
-                    doserr::kTooManyFiles},
-        MissingCase{"a_file_the_user_may_not_read",
-                    [] {
-                      std::ofstream("TAGLINES.MR") << "one\r\n";
-                      ::chmod("TAGLINES.MR", 0200);
-                      if (::geteuid() != 0) return std::string("SKIP: needs root to become a plain user");
-                      return test::BecomeOrdinaryUser();
-                    },
-                    doserr::kPermission}),
+    ::testing::Values(MissingCase{"not_there", [] { return std::string(); }, 0},
+                      MissingCase{"a_path_through_a_file",
+                                  [] {
+                                    Form().signatureDir = "TAV.CFG";
+                                    return std::string();
+                                  },
+                                  0},
+                      MissingCase{"a_name_longer_than_the_system_takes",
+                                  [] {
+                                    Form().signatureDir = std::string(5000, 'a');
+                                    return std::string();
+                                  },
+                                  0},
+                      MissingCase{"a_fifo",
+                                  [] {
+                                    return ::mkfifo("TAGLINES.MR", 0666) == 0 ? std::string()
+                                                                              : test::Errno("mkfifo");
+                                  },
+                                  0},
+                      // No descriptor left: the open fails for want of one, not for want
+                      // of the file.
+                      MissingCase{"no_free_descriptor",
+                                  [] {
+                                    std::ofstream("TAGLINES.MR") << "one\r\n";
+                                    int highest = 2;
+                                    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+                                      highest = std::max(highest, std::stoi(fd.path().filename().string()));
+                                    }
+                                    rlimit few{};
+                                    ::getrlimit(RLIMIT_NOFILE, &few);
+                                    few.rlim_cur = static_cast<rlim_t>(highest + 1);
+                                    if (::setrlimit(RLIMIT_NOFILE, &few) != 0)
+                                      return test::Errno("setrlimit");
+                                    // Every number below the limit in use, so the next open fails.
+                                    for (int fd = 0; fd <= highest; ++fd) {
+                                      if (::fcntl(fd, F_GETFD) < 0) ::open("/dev/null", O_RDONLY);
+                                    }
+                                    return std::string();
+                                  },
+                                  doserr::kTooManyFiles},
+                      MissingCase{"a_file_the_user_may_not_read",
+                                  [] {
+                                    std::ofstream("TAGLINES.MR") << "one\r\n";
+                                    ::chmod("TAGLINES.MR", 0200);
+                                    if (::geteuid() != 0)
+                                      return std::string("SKIP: needs root to become a plain user");
+                                    return test::BecomeOrdinaryUser();
+                                  },
+                                  doserr::kPermission}),
     [](const ::testing::TestParamInfo<MissingCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

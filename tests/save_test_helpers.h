@@ -34,8 +34,8 @@ inline void SetUpSaveForm(const std::string& signatureDir = ".") {
 // How one run of SaveAndQuit ended.
 struct SaveOutcome {
   enum Kind { kReturned, kEnded, kDosError, kInputExhausted } kind = kReturned;
-  int status = -1;    // kEnded: the exit status
-  int dosError = 0;   // kDosError: its number
+  int status = -1;   // kEnded: the exit status
+  int dosError = 0;  // kDosError: its number
 };
 
 inline SaveOutcome RunSave() {

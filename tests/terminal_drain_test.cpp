@@ -1,13 +1,13 @@
 // What the program reads on its way out: mouse reports dropped up to the
 // terminal's answer to the device attributes request, and no further.
-#include "terminal/terminal_input_drain.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "terminal/terminal_input_drain.h"
 
 namespace tav {
 namespace {

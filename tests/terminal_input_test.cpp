@@ -33,12 +33,12 @@ std::string Show(const std::vector<TermInput>& events) {
   std::string s;
   for (const TermInput& e : events) {
     if (const auto* k = std::get_if<PcKey>(&e)) {
-      s += "key(" + std::to_string(k->code) + "," + std::to_string(k->scan) + "," +
-           std::to_string(k->flags) + ") ";
+      s += "key(" + std::to_string(k->code) + "," + std::to_string(k->scan) + "," + std::to_string(k->flags) +
+           ") ";
     } else {
       const auto& m = std::get<TermMouse>(e);
-      s += "mouse(" + std::to_string(static_cast<int>(m.kind)) + "," + std::to_string(m.button) +
-           "," + std::to_string(m.col) + "," + std::to_string(m.row) + ") ";
+      s += "mouse(" + std::to_string(static_cast<int>(m.kind)) + "," + std::to_string(m.button) + "," +
+           std::to_string(m.col) + "," + std::to_string(m.row) + ") ";
     }
   }
   return s;
@@ -61,80 +61,115 @@ const std::vector<Case>& Cases() {
     std::vector<Case> cases;
     for (const test::KeyForm& f : test::KeyForms()) cases.push_back({f.name, f.bytes, {f.key}});
     const std::vector<Case> more = {
-      {"meta-x 8bit", "\xf8", {Alt(scan::kAltX)}, false},
-      {"meta-a 8bit", "\xe1", {Alt(30)}, false},
-      {"meta lead then ascii", "\xe1" "b", {Alt(30), Ch('b')}},
-      {"alt-punct without scan", E + "~", {}},
-      {"text", "aZ 9", {Ch('a'), Ch('Z'), Ch(' '), Ch('9')}},
-      // ESC twice is two ESC presses; ESC O is Alt-O before anything else.
-      {"two escs", E + E, {Ch(27), Ch(27)}},
-      {"esc then alt-x", E + E + "x", {Ch(27), Alt(scan::kAltX)}},
-      {"alt-O then ctrl", E + "O\r", {Alt(24), Ch(13)}},
-      // ESC chords the PC has no key for are dropped whole, never ESC and the rest.
-      {"alt-ctrl-a", E + "\x01" "x", {Ch('x')}},
-      {"alt-ctrl-@", E + std::string(1, '\0') + "x", {Ch('x')}},
-      {"alt-e-acute", E + "\xc3\xa9" "x", {Ch('x')}},
-      {"alt-euro", E + "\xe2\x82\xac" "x", {Ch('x')}},
-      {"alt-emoji", E + "\xf0\x9f\x98\x80" "x", {Ch('x')}},
-      {"alt-stray continuation byte", E + "\xb5" "x", {Ch('x')}},
-      {"alt-broken utf8", E + "\xc3" "x", {Ch('x')}},
-      {"alt-high byte 8bit", E + "\xe9" "x", {Ch('x')}, false},
-      // The extended encodings' keys the PC has no equivalent of, and releases.
-      {"csi-u release", E + "[120;3:3u", {}},
-      {"csi-u release of up", E + "[1;1:3A", {}},
-      {"csi-u super-x", E + "[120;9u", {}},
-      {"csi-u own function key", E + "[57441u", {}},
-      {"csi-u ctrl-[ is no esc", E + "[91;5u", {}},
-      {"csi-u empty code", E + "[;3u", {}},
-      {"csi-u e acute", E + "[233u", {Ch(130)}},
-      {"csi-u alt-e acute", E + "[233;3u", {}},
-      {"mok ctrl-digit", E + "[27;5;49~", {}},
-      {"mok short", E + "[27;5~" "x", {Ch('x')}},
-      // Typed characters CP437 lacks, or has only as control-code glyphs.
-      {"euro dropped", "\xe2\x82\xac", {}},
-      {"emoji dropped", "\xf0\x9f\x98\x80", {}},
-      {"arrow glyph is no ESC", "\xe2\x86\x90", {}},
-      {"note glyph is no Enter", "\xe2\x99\xaa", {}},
-      {"overlong dropped", "\xe0\x80\x80" "a", {Ch('a')}},
-      {"surrogate dropped", "\xed\xa0\x80" "a", {Ch('a')}},
-      {"stray continuation byte", "\xb5", {Alt(124)}},  // 0xB5 is meta-5
-      // Mouse: SGR reports.
-      {"sgr press", E + "[<0;41;13M", {Mouse(Kind::kPress, 0, 40, 12)}},
-      {"sgr release", E + "[<0;41;13m", {Mouse(Kind::kRelease, 0, 40, 12)}},
-      {"sgr right press", E + "[<2;1;1M", {Mouse(Kind::kPress, 2, 0, 0)}},
-      {"sgr motion no button", E + "[<35;10;5M", {Mouse(Kind::kMove, -1, 9, 4)}},
-      {"sgr drag", E + "[<32;10;5M", {Mouse(Kind::kMove, 0, 9, 4)}},
-      {"sgr wheel", E + "[<64;3;4M", {Mouse(Kind::kWheel, 0, 2, 3)}},
-      {"sgr far cell", E + "[<0;300;100M", {Mouse(Kind::kPress, 0, 299, 99)}},
-      // Mouse: the older encoding (and urxvt's decimal one).
-      {"x10 press", E + "[M" + std::string{32, 32 + 41, 32 + 13}, {Mouse(Kind::kPress, 0, 40, 12)}},
-      {"x10 release", E + "[M" + std::string{35, 33, 33}, {Mouse(Kind::kRelease, -1, 0, 0)}},
-      {"x10 motion", E + "[M" + std::string{67, 42, 37}, {Mouse(Kind::kMove, -1, 9, 4)}},
-      {"x10 high bytes", E + "[M" + std::string{32, '\xff', '\x80'}, {Mouse(Kind::kPress, 0, 222, 95)}},
-      {"urxvt press", E + "[32;41;13M", {Mouse(Kind::kPress, 0, 40, 12)}},
-      // Unknown and broken sequences are swallowed whole.
-      {"unknown tilde", E + "[99~x", {Ch('x')}},
-      {"device attributes", E + "[?1;2cx", {Ch('x')}},
-      {"keyboard flags answer", E + "[?1ux", {Ch('x')}},
-      {"focus in", E + "[Ix", {Ch('x')}},
-      {"too many params", E + "[1;2;3;4;5Xx", {Ch('x')}},
-      {"intermediate", E + "[1 qx", {Ch('x')}},
-      {"sgr short", E + "[<0;1Mx", {Ch('x')}},
-      {"sgr zero cell", E + "[<0;0;5Mx", {Ch('x')}},
-      {"broken by cr", E + "[1\r", {Ch(13)}},
-      {"broken by esc", E + "[1" + E + "[A", {Ext(scan::kUp)}},
-      {"broken by utf8", E + "[1\xc3\xa9", {Ch(130)}},
-      {"unfinished csi", E + "[12;", {}},
-      {"unfinished x10", E + "[M" + std::string{32, 40}, {}},
-      {"unfinished linux f", E + "[[", {}},
-      {"linux f unknown", E + "[[Zx", {Ch('x')}},
-      {"unknown ss3", E + "Ozx", {Ch('x')}},
-      {"huge param", E + "[" + std::string(200, '9') + "~x", {Ch('x')}},
-      {"huge number", E + "[99999999999A" + "x", {Ch('x')}},
-      // Overlong sequences broken off: the same whether read at once or in pieces.
-      {"overlong, broken after intermediate", E + "[" + std::string(40, '1') + " 1~x",
-       {Ch('1'), Ch('~'), Ch('x')}},
-      {"overlong rxvt dollar", E + "[" + std::string(40, '1') + "$x", {}},
+        {"meta-x 8bit", "\xf8", {Alt(scan::kAltX)}, false},
+        {"meta-a 8bit", "\xe1", {Alt(30)}, false},
+        {"meta lead then ascii",
+         "\xe1"
+         "b",
+         {Alt(30), Ch('b')}},
+        {"alt-punct without scan", E + "~", {}},
+        {"text", "aZ 9", {Ch('a'), Ch('Z'), Ch(' '), Ch('9')}},
+        // ESC twice is two ESC presses; ESC O is Alt-O before anything else.
+        {"two escs", E + E, {Ch(27), Ch(27)}},
+        {"esc then alt-x", E + E + "x", {Ch(27), Alt(scan::kAltX)}},
+        {"alt-O then ctrl", E + "O\r", {Alt(24), Ch(13)}},
+        // ESC chords the PC has no key for are dropped whole, never ESC and the rest.
+        {"alt-ctrl-a",
+         E + "\x01"
+             "x",
+         {Ch('x')}},
+        {"alt-ctrl-@", E + std::string(1, '\0') + "x", {Ch('x')}},
+        {"alt-e-acute",
+         E + "\xc3\xa9"
+             "x",
+         {Ch('x')}},
+        {"alt-euro",
+         E + "\xe2\x82\xac"
+             "x",
+         {Ch('x')}},
+        {"alt-emoji",
+         E + "\xf0\x9f\x98\x80"
+             "x",
+         {Ch('x')}},
+        {"alt-stray continuation byte",
+         E + "\xb5"
+             "x",
+         {Ch('x')}},
+        {"alt-broken utf8",
+         E + "\xc3"
+             "x",
+         {Ch('x')}},
+        {"alt-high byte 8bit",
+         E + "\xe9"
+             "x",
+         {Ch('x')},
+         false},
+        // The extended encodings' keys the PC has no equivalent of, and releases.
+        {"csi-u release", E + "[120;3:3u", {}},
+        {"csi-u release of up", E + "[1;1:3A", {}},
+        {"csi-u super-x", E + "[120;9u", {}},
+        {"csi-u own function key", E + "[57441u", {}},
+        {"csi-u ctrl-[ is no esc", E + "[91;5u", {}},
+        {"csi-u empty code", E + "[;3u", {}},
+        {"csi-u e acute", E + "[233u", {Ch(130)}},
+        {"csi-u alt-e acute", E + "[233;3u", {}},
+        {"mok ctrl-digit", E + "[27;5;49~", {}},
+        {"mok short",
+         E + "[27;5~"
+             "x",
+         {Ch('x')}},
+        // Typed characters CP437 lacks, or has only as control-code glyphs.
+        {"euro dropped", "\xe2\x82\xac", {}},
+        {"emoji dropped", "\xf0\x9f\x98\x80", {}},
+        {"arrow glyph is no ESC", "\xe2\x86\x90", {}},
+        {"note glyph is no Enter", "\xe2\x99\xaa", {}},
+        {"overlong dropped",
+         "\xe0\x80\x80"
+         "a",
+         {Ch('a')}},
+        {"surrogate dropped",
+         "\xed\xa0\x80"
+         "a",
+         {Ch('a')}},
+        {"stray continuation byte", "\xb5", {Alt(124)}},  // 0xB5 is meta-5
+        // Mouse: SGR reports.
+        {"sgr press", E + "[<0;41;13M", {Mouse(Kind::kPress, 0, 40, 12)}},
+        {"sgr release", E + "[<0;41;13m", {Mouse(Kind::kRelease, 0, 40, 12)}},
+        {"sgr right press", E + "[<2;1;1M", {Mouse(Kind::kPress, 2, 0, 0)}},
+        {"sgr motion no button", E + "[<35;10;5M", {Mouse(Kind::kMove, -1, 9, 4)}},
+        {"sgr drag", E + "[<32;10;5M", {Mouse(Kind::kMove, 0, 9, 4)}},
+        {"sgr wheel", E + "[<64;3;4M", {Mouse(Kind::kWheel, 0, 2, 3)}},
+        {"sgr far cell", E + "[<0;300;100M", {Mouse(Kind::kPress, 0, 299, 99)}},
+        // Mouse: the older encoding (and urxvt's decimal one).
+        {"x10 press", E + "[M" + std::string{32, 32 + 41, 32 + 13}, {Mouse(Kind::kPress, 0, 40, 12)}},
+        {"x10 release", E + "[M" + std::string{35, 33, 33}, {Mouse(Kind::kRelease, -1, 0, 0)}},
+        {"x10 motion", E + "[M" + std::string{67, 42, 37}, {Mouse(Kind::kMove, -1, 9, 4)}},
+        {"x10 high bytes", E + "[M" + std::string{32, '\xff', '\x80'}, {Mouse(Kind::kPress, 0, 222, 95)}},
+        {"urxvt press", E + "[32;41;13M", {Mouse(Kind::kPress, 0, 40, 12)}},
+        // Unknown and broken sequences are swallowed whole.
+        {"unknown tilde", E + "[99~x", {Ch('x')}},
+        {"device attributes", E + "[?1;2cx", {Ch('x')}},
+        {"keyboard flags answer", E + "[?1ux", {Ch('x')}},
+        {"focus in", E + "[Ix", {Ch('x')}},
+        {"too many params", E + "[1;2;3;4;5Xx", {Ch('x')}},
+        {"intermediate", E + "[1 qx", {Ch('x')}},
+        {"sgr short", E + "[<0;1Mx", {Ch('x')}},
+        {"sgr zero cell", E + "[<0;0;5Mx", {Ch('x')}},
+        {"broken by cr", E + "[1\r", {Ch(13)}},
+        {"broken by esc", E + "[1" + E + "[A", {Ext(scan::kUp)}},
+        {"broken by utf8", E + "[1\xc3\xa9", {Ch(130)}},
+        {"unfinished csi", E + "[12;", {}},
+        {"unfinished x10", E + "[M" + std::string{32, 40}, {}},
+        {"unfinished linux f", E + "[[", {}},
+        {"linux f unknown", E + "[[Zx", {Ch('x')}},
+        {"unknown ss3", E + "Ozx", {Ch('x')}},
+        {"huge param", E + "[" + std::string(200, '9') + "~x", {Ch('x')}},
+        {"huge number", E + "[99999999999A" + "x", {Ch('x')}},
+        // Overlong sequences broken off: the same whether read at once or in pieces.
+        {"overlong, broken after intermediate",
+         E + "[" + std::string(40, '1') + " 1~x",
+         {Ch('1'), Ch('~'), Ch('x')}},
+        {"overlong rxvt dollar", E + "[" + std::string(40, '1') + "$x", {}},
     };
     cases.insert(cases.end(), more.begin(), more.end());
     return cases;
@@ -200,31 +235,71 @@ TEST(InputDecoder, TypedTextAndAltXInEachLocalesCharacterSet) {
       {"UTF-8", "e acute", "\xc3\xa9", {Ch(130)}},
       {"UTF-8", "sharp s", "\xc3\x9f", {Ch(225)}},
       {"UTF-8", "light shade", "\xe2\x96\x91", {Ch(176)}},
-      {"UTF-8", "euro: not in CP437", "\xe2\x82\xac" "a", {Ch('a')}},
-      {"UTF-8", "o-slash beside text", "a\xc3\xb8" "b", {Ch('a'), altX, Ch('b')}},
+      {"UTF-8",
+       "euro: not in CP437",
+       "\xe2\x82\xac"
+       "a",
+       {Ch('a')}},
+      {"UTF-8",
+       "o-slash beside text",
+       "a\xc3\xb8"
+       "b",
+       {Ch('a'), altX, Ch('b')}},
       // Typed text in ISO-8859-1: every byte from a0 up is a character.
       {"ISO-8859-1", "e acute", "\xe9", {Ch(130)}},
       {"ISO-8859-1", "sharp s", "\xdf", {Ch(225)}},
       {"ISO-8859-1", "a acute is no Alt-A", "\xe1", {Ch(160)}},
       {"ISO-8859-1", "pound", "\xa3", {Ch(156)}},
       {"ISO-8859-1", "A umlaut", "\xc4", {Ch(142)}},
-      {"ISO-8859-1", "currency sign: not in CP437", "\xa4" "a", {Ch('a')}},
-      {"ISO-8859-1", "a C1 control is no character: meta", "\x81" "a", {Ch('a')}},
+      {"ISO-8859-1",
+       "currency sign: not in CP437",
+       "\xa4"
+       "a",
+       {Ch('a')}},
+      {"ISO-8859-1",
+       "a C1 control is no character: meta",
+       "\x81"
+       "a",
+       {Ch('a')}},
       {"ISO-8859-1", "text around Alt-X", "\xe9\xf8\xe9", {Ch(130), altX, Ch(130)}},
-      {"ISO-8859-1", "esc e-acute: Alt-e-acute, no PC key", E + "\xe9" "x", {Ch('x')}},
-      {"ISO-8859-1", "UTF-8 e acute is A tilde and copyright, not in CP437", "\xc3\xa9" "a", {Ch('a')}},
+      {"ISO-8859-1",
+       "esc e-acute: Alt-e-acute, no PC key",
+       E + "\xe9"
+           "x",
+       {Ch('x')}},
+      {"ISO-8859-1",
+       "UTF-8 e acute is A tilde and copyright, not in CP437",
+       "\xc3\xa9"
+       "a",
+       {Ch('a')}},
       // The C locale: no byte above 127 is a character; each is meta.
       {"ANSI_X3.4-1968", "e9 is Alt-I", "\xe9", {Alt(23)}},
       {"ANSI_X3.4-1968", "e1 is Alt-A", "\xe1", {Alt(30)}},
-      {"ANSI_X3.4-1968", "df is meta-_, no PC key", "\xdf" "a", {Ch('a')}},
+      {"ANSI_X3.4-1968",
+       "df is meta-_, no PC key",
+       "\xdf"
+       "a",
+       {Ch('a')}},
       // Another 8-bit set: its letters are characters, never Alt.
-      {"KOI8-R", "cyrillic a: not in CP437, no Alt-A", "\xc1" "a", {Ch('a')}},
+      {"KOI8-R",
+       "cyrillic a: not in CP437, no Alt-A",
+       "\xc1"
+       "a",
+       {Ch('a')}},
       {"KOI8-R", "light shade", "\x90", {Ch(176)}},
       // A set of several bytes a character.
       {"EUC-JP", "alpha", "\xa6\xc1", {Ch(224)}},
-      {"EUC-JP", "hiragana a: not in CP437", "\xa4\xa2" "a", {Ch('a')}},
+      {"EUC-JP",
+       "hiragana a: not in CP437",
+       "\xa4\xa2"
+       "a",
+       {Ch('a')}},
       {"EUC-JP", "a lead byte broken off", "\xa6", {}},
-      {"EUC-JP", "esc and a character: dropped whole", E + "\xa6\xc1" "x", {Ch('x')}},
+      {"EUC-JP",
+       "esc and a character: dropped whole",
+       E + "\xa6\xc1"
+           "x",
+       {Ch('x')}},
   };
   for (const LocaleCase& c : cases) {
     SCOPED_TRACE(std::string(c.charset) + ": " + c.name);
@@ -333,11 +408,13 @@ TEST(InputDecoder, EscWaitFromTheEnvironment) {
     int want;
   };
   const EnvCase cases[] = {
-      {nullptr, false, kDefault}, {"", false, kDefault},     {"100", false, 100},
-      {"0", false, 0},            {"1000", false, 1000},     {"abc", false, kDefault},
-      {"12x", false, kDefault},   {"-5", false, kDefault},   {" 5", false, kDefault},
-      {"99999999999", false, kDefault},
-      {nullptr, true, kScreen},   {"", true, kScreen},       {"300", true, 300},
+      {nullptr, false, kDefault}, {"", false, kDefault},
+      {"100", false, 100},        {"0", false, 0},
+      {"1000", false, 1000},      {"abc", false, kDefault},
+      {"12x", false, kDefault},   {"-5", false, kDefault},
+      {" 5", false, kDefault},    {"99999999999", false, kDefault},
+      {nullptr, true, kScreen},   {"", true, kScreen},
+      {"300", true, 300},
   };
   for (const EnvCase& c : cases) {
     EXPECT_EQ(EscWaitFromEnvironment(c.escdelay, c.screen), c.want)
@@ -388,9 +465,9 @@ TEST(InputDecoder, FlushEndsAnOverlongSequenceSkip) {
 
 TEST(InputDecoder, TerminalDescriptionStringsWin) {
   InputDecoder d;
-  d.AddKeyString(E + "A", Ext(scan::kUp));       // a VT52-style arrow, not Alt-A
-  d.AddKeyString(E + "[1~", Ext(scan::kF1));     // a made-up terminal's F1
-  d.AddKeyString("\x7f", Ext(scan::kDel));       // not an escape sequence: ignored
+  d.AddKeyString(E + "A", Ext(scan::kUp));    // a VT52-style arrow, not Alt-A
+  d.AddKeyString(E + "[1~", Ext(scan::kF1));  // a made-up terminal's F1
+  d.AddKeyString("\x7f", Ext(scan::kDel));    // not an escape sequence: ignored
   std::vector<TermInput> out;
   d.Feed(E + "A" + E + "[1~" + E + "[1;5~" + "\x7f", out);
   d.Flush(out);

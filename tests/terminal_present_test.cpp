@@ -168,7 +168,8 @@ TEST(Presenter, BlinkWhereTheTerminalCannotBlink) {
       {"monochrome: 16 on 0 without underline is bold", 0, false, true, true, 0x80, kReset + "\x1b[1m"},
       {"monochrome: 31 on 0 without underline stands out", 0, false, true, true, 0x8F,
        kReset + "\x1b[7m\x1b[1m"},
-      {"16 colours: bold, bright stays bright", 16, false, true, true, 0x8F, kReset + "\x1b[1m\x1b[97m\x1b[40m"},
+      {"16 colours: bold, bright stays bright", 16, false, true, true, 0x8F,
+       kReset + "\x1b[1m\x1b[97m\x1b[40m"},
       {"8 colours: bright is bold already, so standout", 8, false, true, true, 0x8F,
        kReset + "\x1b[7m\x1b[1m\x1b[37m\x1b[40m"},
       {"8 colours: underline", 8, true, true, true, 0x8F, kReset + "\x1b[4m\x1b[1m\x1b[37m\x1b[40m"},
@@ -368,9 +369,9 @@ TEST(Presenter, RowsForShellUpToTheLastNonBlankRow) {
   put(3, 1, "Configuration ", 0x07);
   put(3, 15, "not ", 0x8F);
   put(3, 19, "saved", 0x07);
-  EXPECT_EQ(p.RowsForShell(s, 1),
-            kReset + "TavCfg" + kReset + "\r\n" + kReset + "\r\n" + kReset + "Configuration " +
-                kReset + "\x1b[5m\x1b[97m\x1b[40mnot " + kReset + "saved" + kReset + "\r\n");
+  EXPECT_EQ(p.RowsForShell(s, 1), kReset + "TavCfg" + kReset + "\r\n" + kReset + "\r\n" + kReset +
+                                      "Configuration " + kReset + "\x1b[5m\x1b[97m\x1b[40mnot " + kReset +
+                                      "saved" + kReset + "\r\n");
 
   // A coloured row is printed across, blanks included; colour-only rows after
   // the last visible character are not printed.
@@ -430,11 +431,10 @@ TEST(TerminalMouse, ButtonsWhereTheTerminalReportsTheMouse) {
     int want;
   };
   const Case cases[] = {
-      {"xterm", true, false, 2},          {"xterm-256color", false, false, 2},
-      {"tmux-256color", true, false, 2},  {"screen", false, false, 2},
-      {"rxvt-unicode", false, false, 2},  {"linux", true, false, 0},
-      {"linux", true, true, 2},           {"vt100", false, false, 0},
-      {"dumb", false, false, 0},          {"sterm", false, false, 0},
+      {"xterm", true, false, 2},   {"xterm-256color", false, false, 2}, {"tmux-256color", true, false, 2},
+      {"screen", false, false, 2}, {"rxvt-unicode", false, false, 2},   {"linux", true, false, 0},
+      {"linux", true, true, 2},    {"vt100", false, false, 0},          {"dumb", false, false, 0},
+      {"sterm", false, false, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MouseButtonsFor(c.term, c.kmous, c.gpm), c.want) << c.term;

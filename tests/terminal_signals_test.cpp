@@ -18,9 +18,9 @@
 
 #include "platform/console.h"
 #include "platform/leftover_file.h"
-#include "terminal/terminal.h"
 #include "support/child_process.h"
 #include "support/harness.h"
+#include "terminal/terminal.h"
 
 namespace tav {
 namespace {
@@ -69,7 +69,8 @@ TEST(TerminalSignals, IgnoredSignalsStayIgnoredAndUninstallRestoresEveryAction) 
     termsig::Install(0, 1, modes, "");
     termsig::Uninstall();
     for (const Expected& c : cases) {
-      if (ActionOf(c.sig) != c.before) wrong += std::string(c.name) + ": " + ActionOf(c.sig) + " after Uninstall; ";
+      if (ActionOf(c.sig) != c.before)
+        wrong += std::string(c.name) + ": " + ActionOf(c.sig) + " after Uninstall; ";
     }
     return wrong;
   });

@@ -31,13 +31,13 @@ struct Output {
 };
 
 // `env`: variable assignments (shell syntax) for the program's environment.
-Output RunPlain(const std::string& args, const std::filesystem::path& dir = std::filesystem::temp_directory_path(),
+Output RunPlain(const std::string& args,
+                const std::filesystem::path& dir = std::filesystem::temp_directory_path(),
                 const std::string& env = "") {
   const std::filesystem::path err = dir / "stderr.txt";
   Output o;
-  o.out = RunCommand("cd " + Quote(dir.string()) + " && LC_ALL=C.UTF-8 " + env + " " + Quote(TAVCFG_BIN) + " " +
-                         args + " 2>" +
-                         Quote(err.string()) + " </dev/null",
+  o.out = RunCommand("cd " + Quote(dir.string()) + " && LC_ALL=C.UTF-8 " + env + " " + Quote(TAVCFG_BIN) +
+                         " " + args + " 2>" + Quote(err.string()) + " </dev/null",
                      &o.status);
   o.err = ReadBytes(err).value_or("");
   std::filesystem::remove(err);
@@ -122,11 +122,13 @@ TEST(CommandLine, BadOptionsAndWhatTheyNameEndWithOneLine) {
       {"--load=yes", 2, "tavcfg: option '--load' takes no argument; try 'tavcfg --help'\n"},
       {"TAV.CFG", 2, "tavcfg: unexpected argument 'TAV.CFG'; try 'tavcfg --help'\n"},
       {"--dump good.cfg", 2,
-       "tavcfg: unexpected argument 'good.cfg' (a file for --dump is given as --dump=FILE); try 'tavcfg --help'\n"},
+       "tavcfg: unexpected argument 'good.cfg' (a file for --dump is given as --dump=FILE); try 'tavcfg "
+       "--help'\n"},
       {"-C nowhere", 1, "tavcfg: directory 'nowhere': No such file or directory\n"},
       {"-C FILE", 1, "tavcfg: directory 'FILE': not a directory\n"},
       {"-d C", 1, "tavcfg: drive mapping 'C': expected a drive letter, '=' and a directory, as in C=~/dos\n"},
-      {"-d =.", 1, "tavcfg: drive mapping '=.': expected a drive letter, '=' and a directory, as in C=~/dos\n"},
+      {"-d =.", 1,
+       "tavcfg: drive mapping '=.': expected a drive letter, '=' and a directory, as in C=~/dos\n"},
       {"-d C=nowhere", 1, "tavcfg: drive mapping 'C=nowhere': nowhere: No such file or directory\n"},
       {"-d C=. -d c=.", 1, "tavcfg: drive C: is given twice\n"},
       {"--load", 1, "tavcfg: TAV.CFG: line 3: does not end with CR LF\n"},
@@ -159,13 +161,15 @@ TEST(CommandLine, DumpPrintsTheSettings) {
   ASSERT_FALSE(s.path.empty());
   WriteBytes(s.path / "TAV.CFG", kOldConfig);
   const std::string& expected = kOldConfigDump;
-  for (const std::string& args : {"--dump"s, "--dump=TAV.CFG"s, "--dump=" + Quote((s.path / "TAV.CFG").string())}) {
+  for (const std::string& args :
+       {"--dump"s, "--dump=TAV.CFG"s, "--dump=" + Quote((s.path / "TAV.CFG").string())}) {
     const Output o = RunPlain(args, s.path);
     EXPECT_EQ(o.status, 0) << args << ": " << o.err;
     EXPECT_EQ(o.out, expected) << args;
   }
   // Names in code page 437 come out in the locale's encoding (UTF-8 here).
-  WriteBytes(s.path / "E.CFG", "\xAA\xC2\xC5\xC9\xCA\r\nC:\\\x82T\x82\\\x84.TAG\r\nC:\\\x82T\x82\\TAV.TXT\r\n\r\n 3 \r\n"s);
+  WriteBytes(s.path / "E.CFG",
+             "\xAA\xC2\xC5\xC9\xCA\r\nC:\\\x82T\x82\\\x84.TAG\r\nC:\\\x82T\x82\\TAV.TXT\r\n\r\n 3 \r\n"s);
   const Output o = RunPlain("--dump=E.CFG", s.path);
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.out.find("tagline file: C:\\éTé\\ä.TAG\n"), std::string::npos) << o.out;
@@ -180,11 +184,12 @@ TEST(CommandLine, DrivesFromADosboxConfigAndADosDirectory) {
   TempDir s("tavcfg-cli");
   ASSERT_FALSE(s.path.empty());
   const std::string top = s.path.string();
-  for (const char* d : {"DOS/TAV", "nohome", "home/.dosbox", "xdg/dosbox"}) std::filesystem::create_directories(s.path / d);
+  for (const char* d : {"DOS/TAV", "nohome", "home/.dosbox", "xdg/dosbox"})
+    std::filesystem::create_directories(s.path / d);
   WriteBytes(s.path / "DOS/TAV/TAV.CFG", kOldConfig);
-  const std::string own =
-      "[sdl]\nfullscreen=false\n[autoexec]\n@echo off\nmount c \"" + top + "/DOS\" -freesize 100\n"
-      "imgmount e ~/cd.iso -t iso\nc:\ncd \\tav\n";
+  const std::string own = "[sdl]\nfullscreen=false\n[autoexec]\n@echo off\nmount c \"" + top +
+                          "/DOS\" -freesize 100\n"
+                          "imgmount e ~/cd.iso -t iso\nc:\ncd \\tav\n";
   WriteBytes(s.path / "own.conf", own);
   WriteBytes(s.path / "home/.dosbox/dosbox-0.74-3.conf", "[autoexec]\nmount C ~/../DOS\nC:\nCD TAV\n");
   WriteBytes(s.path / "home/.dosbox/dosbox-0.74.conf", "[autoexec]\nmount c /nowhere\n");
@@ -192,7 +197,8 @@ TEST(CommandLine, DrivesFromADosboxConfigAndADosDirectory) {
   WriteBytes(s.path / "bad.conf", "[autoexec]\nmount c /my dos\n");
   WriteBytes(s.path / "miss.conf", "[autoexec]\nmount c \"" + top + "/nowhere\"\nc:\n");
   const std::string home = "HOME=" + Quote(top + "/home") + " XDG_CONFIG_HOME=" + Quote(top + "/xdg");
-  const std::string noConfig = "HOME=" + Quote(top + "/nohome") + " XDG_CONFIG_HOME=" + Quote(top + "/xdg-none");
+  const std::string noConfig =
+      "HOME=" + Quote(top + "/nohome") + " XDG_CONFIG_HOME=" + Quote(top + "/xdg-none");
   struct Case {
     std::string env, args;
     int status;
@@ -203,23 +209,29 @@ TEST(CommandLine, DrivesFromADosboxConfigAndADosDirectory) {
       {"HOME=" + Quote(top), "--dosbox=~/own.conf --dump", 0,
        "tavcfg: " + top + "/own.conf:6: drive E: a disk image (imgmount), skipped\n"},
       {home, "--dosbox --dump", 0, ""},  // the newest DOSBox version's file
-      {"HOME=" + Quote(top + "/nohome") + " XDG_CONFIG_HOME=" + Quote(top + "/xdg"), "--dosbox --dump", 0, ""},
+      {"HOME=" + Quote(top + "/nohome") + " XDG_CONFIG_HOME=" + Quote(top + "/xdg"), "--dosbox --dump", 0,
+       ""},
       {noConfig, "--dosbox --dump", 1,
-       "tavcfg: no DOSBox configuration found; looked for " + top + "/nohome/.dosbox/dosbox-VERSION.conf, " + top +
-           "/xdg-none/dosbox/dosbox-staging.conf, " + top + "/xdg-none/dosbox-x/dosbox-x-VERSION.conf\n"},
+       "tavcfg: no DOSBox configuration found; looked for " + top + "/nohome/.dosbox/dosbox-VERSION.conf, " +
+           top + "/xdg-none/dosbox/dosbox-staging.conf, " + top +
+           "/xdg-none/dosbox-x/dosbox-x-VERSION.conf\n"},
       {"", "--dosbox=none.conf --dump", 1, "tavcfg: none.conf: No such file or directory\n"},
       {"", "--dosbox=bad.conf --dump", 1,
-       "tavcfg: bad.conf:2: mount: more than one directory for drive C: (a name with blanks goes in double quotes)\n"},
-      {"", "--dosbox=miss.conf --dump", 1, "tavcfg: miss.conf:2: drive C: " + top + "/nowhere: No such file or directory\n"},
+       "tavcfg: bad.conf:2: mount: more than one directory for drive C: (a name with blanks goes in double "
+       "quotes)\n"},
+      {"", "--dosbox=miss.conf --dump", 1,
+       "tavcfg: miss.conf:2: drive C: " + top + "/nowhere: No such file or directory\n"},
       {"", "-d C=DOS/TAV --dosbox=miss.conf --dump", 0, ""},  // -d wins for its drive
       {"", "-d C=DOS -C 'C:\\TAV' --dump", 0, ""},
       {"", "-d D=. -d C=DOS --directory='c:\\tav\\' --dump", 0, ""},
       {"", "-d C=DOS/TAV -C 'C:\\..\\..\\..' --dump", 0, ""},  // the root of C: at most
       {"", "-d C=DOS -C 'C:\\TAV\\..\\..\\TAV' --dump", 0, ""},
-      {"", "--dosbox=own.conf -C 'C:\\' --dump", 1, "tavcfg: own.conf:6: drive E: a disk image (imgmount), skipped\n"
-                                                     "tavcfg: TAV.CFG: No such file or directory\n"},
+      {"", "--dosbox=own.conf -C 'C:\\' --dump", 1,
+       "tavcfg: own.conf:6: drive E: a disk image (imgmount), skipped\n"
+       "tavcfg: TAV.CFG: No such file or directory\n"},
       {"", "-d C=DOS -C 'C:\\NOPE' --dump", 1, "tavcfg: directory 'C:\\NOPE': No such file or directory\n"},
-      {"", "-d C=DOS -C 'C:\\TAV\\TAV.CFG' --dump", 1, "tavcfg: directory 'C:\\TAV\\TAV.CFG': not a directory\n"},
+      {"", "-d C=DOS -C 'C:\\TAV\\TAV.CFG' --dump", 1,
+       "tavcfg: directory 'C:\\TAV\\TAV.CFG': not a directory\n"},
   };
   for (const Case& c : cases) {
     const Output o = RunPlain(c.args, s.path, c.env);
@@ -293,8 +305,9 @@ TEST_F(CommandLineForm, LoadRefusesABadFileBeforeTheScreenIsUsed) {
   run.Start();
   ASSERT_TRUE(run.WaitForEnd());
   EXPECT_EQ(run.Status(), 1);
-  EXPECT_NE(run.tmux().Text().find("tavcfg: TAV.CFG: line 3: its directory is not the one line 2 begins with"),
-            std::string::npos)
+  EXPECT_NE(
+      run.tmux().Text().find("tavcfg: TAV.CFG: line 3: its directory is not the one line 2 begins with"),
+      std::string::npos)
       << run.tmux().Text();
   EXPECT_EQ(run.ConfigAfter(), bad);
   EXPECT_EQ(run.ListingAfter(), run.ListingBefore());
@@ -307,7 +320,8 @@ TEST_F(CommandLineForm, ABadOptionStartsNothing) {
   run.Start();
   ASSERT_TRUE(run.WaitForEnd());
   EXPECT_EQ(run.Status(), 2);
-  EXPECT_NE(run.tmux().Text().find("tavcfg: unknown option '--frobnicate'; try 'tavcfg --help'"), std::string::npos);
+  EXPECT_NE(run.tmux().Text().find("tavcfg: unknown option '--frobnicate'; try 'tavcfg --help'"),
+            std::string::npos);
   EXPECT_EQ(run.ListingAfter(), run.ListingBefore());
   ExpectTerminalRestored(run);
 }
@@ -318,12 +332,14 @@ TEST_F(CommandLineForm, LoadWithoutATavCfgNotesItUntilTheFirstKey) {
   run.Start();
   Capture cap;
   ASSERT_TRUE(WaitForLoadedForm(run, cap, "TAGLINES.MR"));
-  EXPECT_NE(cap.RowText(8).find("No TAV.CFG to load here: the form shows the start values."), std::string::npos)
+  EXPECT_NE(cap.RowText(8).find("No TAV.CFG to load here: the form shows the start values."),
+            std::string::npos)
       << cap.Text();
   EXPECT_TRUE(Highlighted(cap, 10, 23, " SLMR "));
   run.tmux().Keys("Down");
   ASSERT_TRUE(WaitForSettled(
-      run.tmux(), [](const Capture& c) { return c.RowText(8).find_first_not_of(' ') == std::string::npos; }, &cap))
+      run.tmux(), [](const Capture& c) { return c.RowText(8).find_first_not_of(' ') == std::string::npos; },
+      &cap))
       << cap.Text();
   run.tmux().Keys("Escape");
   ASSERT_TRUE(run.WaitForEnd());
@@ -368,8 +384,8 @@ TEST_F(CommandLineForm, DriveMappingFindsAndCountsTheTaglineFile) {
       {"..\\TAGS", "TAV", "tags", "-d D=~ -d C=~/dos -C 'c:\\tav' --load"},
   };
   for (const Case& k : cases) {
-    const std::string config =
-        "\xA9\xC0\xC6\xC8\xCB\r\n" + k.sigDir + "\\TAGLINES.MR\r\n" + k.sigDir + "\\TAV.TXT\r\nC:\\TAV\\WORK\r\n 0 \r\n";
+    const std::string config = "\xA9\xC0\xC6\xC8\xCB\r\n" + k.sigDir + "\\TAGLINES.MR\r\n" + k.sigDir +
+                               "\\TAV.TXT\r\nC:\\TAV\\WORK\r\n 0 \r\n";
     ProgramRun run;
     run.Put("dos/" + k.tav + "/TAV.CFG", config);
     run.Put("dos/" + k.tags + "/taglines.mr", "one\r\ntwo\r\n;c\r\nthree\r\nfour\r\n");

@@ -56,12 +56,14 @@ TEST_F(Dosbox, TavcfgSavesOnTheTreeDosboxMadeAndDosboxReadsTheSameBytes) {
   // the first time, before the tree is made.
   WriteBytes(dir / "dosbox.conf",
              "[sdl]\nfullscreen=false\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
-             "[autoexec]\n@echo off\nmount c \"" + (dir / "dos").string() + "\" -freesize 64\nc:\ncd \\tav\n");
-  WriteBytes(dir / "make.conf",
-             "[autoexec]\nmkdir \\tav\nmkdir \\tags\n"
-             "echo ;taglines made by DOSBox> \\tags\\taglines.mr\n"
-             "echo one>> \\tags\\taglines.mr\necho two>> \\tags\\taglines.mr\necho three>> \\tags\\taglines.mr\n"
-             "exit\n");
+             "[autoexec]\n@echo off\nmount c \"" +
+                 (dir / "dos").string() + "\" -freesize 64\nc:\ncd \\tav\n");
+  WriteBytes(
+      dir / "make.conf",
+      "[autoexec]\nmkdir \\tav\nmkdir \\tags\n"
+      "echo ;taglines made by DOSBox> \\tags\\taglines.mr\n"
+      "echo one>> \\tags\\taglines.mr\necho two>> \\tags\\taglines.mr\necho three>> \\tags\\taglines.mr\n"
+      "exit\n");
   std::string log;
   ASSERT_EQ(RunDosbox(dir, {"dosbox.conf", "make.conf"}, &log), 0) << log;
   ASSERT_TRUE(fs::is_regular_file(dir / "dos/TAGS/TAGLINES.MR")) << "DOSBox's names are upper case:\n" << log;
@@ -82,7 +84,8 @@ TEST_F(Dosbox, TavcfgSavesOnTheTreeDosboxMadeAndDosboxReadsTheSameBytes) {
   ASSERT_EQ(saved, SavedConfig("..\\TAGS", 3)) << "saved in C:\\TAV, the DOSBox-made taglines counted";
 
   // DOSBox reads it back, and the tagline file by the name TAV.CFG gives.
-  WriteBytes(dir / "read.conf", "[autoexec]\ncopy TAV.CFG OUT.CFG\ncopy ..\\TAGS\\TAGLINES.MR SEEN.TXT\nexit\n");
+  WriteBytes(dir / "read.conf",
+             "[autoexec]\ncopy TAV.CFG OUT.CFG\ncopy ..\\TAGS\\TAGLINES.MR SEEN.TXT\nexit\n");
   ASSERT_EQ(RunDosbox(dir, {"dosbox.conf", "read.conf"}, &log), 0) << log;
   EXPECT_EQ(ReadBytes(dir / "dos/TAV/OUT.CFG"), saved) << log;
   EXPECT_EQ(ReadBytes(dir / "dos/TAV/SEEN.TXT"), ReadBytes(dir / "dos/TAGS/TAGLINES.MR")) << log;

@@ -48,8 +48,7 @@ const WayOut kWaysOut[] = {
     {"failure_without_reason", "directory", true, "Configuration not saved - ", 6, 1},
 };
 
-class ExitScreens : public TmuxTest,
-                    public ::testing::WithParamInterface<std::tuple<Terminal, WayOut>> {};
+class ExitScreens : public TmuxTest, public ::testing::WithParamInterface<std::tuple<Terminal, WayOut>> {};
 
 // Starts the program on `t`, over a screen that is full of lines of the
 // shell's, so that only a cleared screen shows the report alone.
@@ -87,8 +86,8 @@ TEST_P(ExitScreens, OnACleanScreenWithTheCursorLeftForThePrompt) {
   EXPECT_EQ(run.Status(), way.status);
 
   const std::string row5 = Lines(way.row5).at(0);  // as the pane reads: trailing blanks dropped
-  const std::vector<std::string> want = {"TavCfg 3.0", "Copyright (C) The TavCfg project authors",
-                                         "MIT licence applies.", "", row5, ""};
+  const std::vector<std::string> want = {
+      "TavCfg 3.0", "Copyright (C) The TavCfg project authors", "MIT licence applies.", "", row5, ""};
   std::vector<std::string> lines;
   // The pane settles once the multiplexer has drawn the last bytes.
   Tmux::WaitUntil([&] {
@@ -98,7 +97,8 @@ TEST_P(ExitScreens, OnACleanScreenWithTheCursorLeftForThePrompt) {
   lines.resize(25);
   for (int row = 1; row <= 25; ++row) {
     const std::string& wantRow = row <= way.cursorRow - 1 ? want[static_cast<std::size_t>(row - 1)] : "";
-    EXPECT_EQ(lines[static_cast<std::size_t>(row - 1)], wantRow) << "row " << row << ":\n" << run.tmux().Text();
+    EXPECT_EQ(lines[static_cast<std::size_t>(row - 1)], wantRow) << "row " << row << ":\n"
+                                                                 << run.tmux().Text();
   }
   EXPECT_EQ(run.tmux().Format("#{cursor_y} #{cursor_x}"), std::to_string(way.cursorRow - 1) + " 0")
       << "the cursor on row " << way.cursorRow << ", column 1";
@@ -112,10 +112,9 @@ std::vector<std::tuple<Terminal, WayOut>> Cases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Terms, ExitScreens, ::testing::ValuesIn(Cases()),
-                         [](const auto& p) {
-                           return std::string(std::get<0>(p.param).name) + "_" + std::get<1>(p.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Terms, ExitScreens, ::testing::ValuesIn(Cases()), [](const auto& p) {
+  return std::string(std::get<0>(p.param).name) + "_" + std::get<1>(p.param).name;
+});
 
 using CursorParking = TmuxTest;
 
@@ -130,8 +129,8 @@ TEST_F(CursorParking, Vt100KeepsTheCursorBottomRight) {
   // The cursor comes back there after a field has been repainted.
   run.tmux().Keys("Right");
   Capture cap;
-  ASSERT_TRUE(WaitForSettled(run.tmux(), [](const Capture& c) { return c.RowText(10).find("OLX") != std::string::npos; },
-                             &cap));
+  ASSERT_TRUE(WaitForSettled(
+      run.tmux(), [](const Capture& c) { return c.RowText(10).find("OLX") != std::string::npos; }, &cap));
   EXPECT_EQ(run.tmux().Format("#{cursor_flag} #{cursor_y} #{cursor_x}"), "1 24 79");
   run.tmux().Keys("Escape");
   EXPECT_TRUE(run.WaitForEnd());

@@ -29,16 +29,15 @@
 #include <utility>
 #include <vector>
 
+#include "e2e_test.h"
 #include "form_steps.h"
 #include "program_run.h"
-#include "e2e_test.h"
 #include "tmux_session.h"
 
 namespace tav::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
 
 // A signature directory of exactly `length` characters: a drive, short
 // components apart by backslashes, lower-case letters to upper-case, an
@@ -149,17 +148,18 @@ TEST_P(TavCfgNotAFile, RefusedBeforeAnythingIsWritten) {
   ExpectTerminalRestored(run);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, TavCfgNotAFile,
-    ::testing::Values(
-        // A device node of the test's own, on the test's own file system.
-        NotAFile{"link_to_a_device", "mknod NULLDEV c 1 3 && ln -s NULLDEV TAV.CFG"},
-        NotAFile{"link_to_a_fifo", "mkfifo other/FIFO && ln -s other/FIFO TAV.CFG"},
-        NotAFile{"a_fifo_held_open", "mkfifo TAV.CFG && exec 7<>TAV.CFG"},
-        NotAFile{"a_directory", "mkdir TAV.CFG"},
-        NotAFile{"link_to_a_directory", "ln -s other TAV.CFG"},
-        NotAFile{"dangling_link", "ln -s other/NOWHERE TAV.CFG"}),
-    [](const ::testing::TestParamInfo<NotAFile>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, TavCfgNotAFile,
+                         ::testing::Values(
+                             // A device node of the test's own, on the test's own file system.
+                             NotAFile{"link_to_a_device", "mknod NULLDEV c 1 3 && ln -s NULLDEV TAV.CFG"},
+                             NotAFile{"link_to_a_fifo", "mkfifo other/FIFO && ln -s other/FIFO TAV.CFG"},
+                             NotAFile{"a_fifo_held_open", "mkfifo TAV.CFG && exec 7<>TAV.CFG"},
+                             NotAFile{"a_directory", "mkdir TAV.CFG"},
+                             NotAFile{"link_to_a_directory", "ln -s other TAV.CFG"},
+                             NotAFile{"dangling_link", "ln -s other/NOWHERE TAV.CFG"}),
+                         [](const ::testing::TestParamInfo<NotAFile>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // --- TAV.CFG that a plain user may rewrite but not replace
 
@@ -216,33 +216,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Not one block left: the first write of the new file fails.
         DiskFault{"disk_full", "size=64k",
-                  "head -c 1M /dev/zero > FILLER 2>/dev/null; [ " + kAvail + " = 0 ]", true, 0,
-                  "disk full."},
+                  "head -c 1M /dev/zero > FILLER 2>/dev/null; [ " + kAvail + " = 0 ]", true, 0, "disk full."},
         // One block left: a long signature directory makes the new file
         // three blocks long, so a part of it is written before the disk is
         // full; rewriting the old file in place would lose it here.
         DiskFault{"disk_full_after_a_part", "size=64k",
                   "head -c 4096 /dev/zero > SPARE && { head -c 1M /dev/zero > FILLER 2>/dev/null; "
-                  "rm SPARE; } && [ " + kAvail + " = 4 ]",
+                  "rm SPARE; } && [ " +
+                      kAvail + " = 4 ]",
                   true, 4500, "disk full."},
         // Blocks enough, but no inode for the temporary file.
         DiskFault{"no_inode_left", "size=1m,nr_inodes=8",
-                  "i=0; while touch F$i 2>/dev/null; do i=$((i+1)); done; [ " + kInodesLeft + " = 0 ]",
-                  true, 0, "disk full."},
+                  "i=0; while touch F$i 2>/dev/null; do i=$((i+1)); done; [ " + kInodesLeft + " = 0 ]", true,
+                  0, "disk full."},
         // A hard-linked TAV.CFG is rewritten in place: one block left, the
         // new file needs two more; reserved first, nothing is overwritten.
         DiskFault{"disk_full_rewriting_in_place", "size=64k",
                   "ln TAV.CFG TWIN && head -c 4096 /dev/zero > SPARE && { head -c 1M /dev/zero > FILLER "
-                  "2>/dev/null; rm SPARE; } && [ " + kAvail + " = 4 ]",
+                  "2>/dev/null; rm SPARE; } && [ " +
+                      kAvail + " = 4 ]",
                   true, 4500, "disk full."},
         // A file size limit (ulimit -f, 512-byte blocks) below the new file's
         // length: the write fails with EFBIG in each way of saving.
         DiskFault{"file_size_limit", "size=1m", "ulimit -f 1", true, 300, "disk full."},
-        DiskFault{"file_size_limit_rewriting_in_place", "size=1m", "ln TAV.CFG TWIN && ulimit -f 1", true, 300,
-                  "disk full."},
+        DiskFault{"file_size_limit_rewriting_in_place", "size=1m", "ln TAV.CFG TWIN && ulimit -f 1", true,
+                  300, "disk full."},
         DiskFault{"read_only", "size=64k", kReadOnly, true, 0, "disk is write protected."},
-        DiskFault{"read_only_no_previous_file", "size=64k", kReadOnly, false, 0,
-                  "disk is write protected."}),
+        DiskFault{"read_only_no_previous_file", "size=64k", kReadOnly, false, 0, "disk is write protected."}),
     [](const ::testing::TestParamInfo<DiskFault>& p) { return std::string(p.param.name); });
 
 // --- the tagline file changes under the program
@@ -250,8 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The tagline file that the form found is gone when the save counts it.
 struct TaglineFileGone {
   const char* name;
-  bool oldConfig;       // a previous TAV.CFG is there
-  bool nowADirectory;   // removed, and a directory of that name made in its place
+  bool oldConfig;      // a previous TAV.CFG is there
+  bool nowADirectory;  // removed, and a directory of that name made in its place
 };
 
 void PrintTo(const TaglineFileGone& g, std::ostream* os) { *os << g.name; }
@@ -286,12 +286,13 @@ TEST_P(TaglineFileChanged, NotSavedWithoutAReasonAndTavCfgUntouched) {
   ExpectTerminalRestored(run);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, TaglineFileChanged,
-    ::testing::Values(TaglineFileGone{"removed", true, false},
-                      TaglineFileGone{"removed_no_tav_cfg", false, false},
-                      TaglineFileGone{"replaced_by_a_directory", true, true}),
-    [](const ::testing::TestParamInfo<TaglineFileGone>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, TaglineFileChanged,
+                         ::testing::Values(TaglineFileGone{"removed", true, false},
+                                           TaglineFileGone{"removed_no_tav_cfg", false, false},
+                                           TaglineFileGone{"replaced_by_a_directory", true, true}),
+                         [](const ::testing::TestParamInfo<TaglineFileGone>& p) {
+                           return std::string(p.param.name);
+                         });
 
 TEST_F(Faults, TaglineFileThatIsADirectoryIsNotFound) {
   ProgramRun run;
@@ -335,11 +336,13 @@ TEST_F(Faults, SignatureDirectoryOf300Characters) {
   EXPECT_TRUE(WaitForSettled(
       t, [&](const Capture& c) { return Row18Shows(c, UpperCased(dir.substr(dir.size() - 57)), true); },
       &cap))
-      << "while typing the window shows the last 57 characters:\n" << cap.Text();
+      << "while typing the window shows the last 57 characters:\n"
+      << cap.Text();
   t.Keys("Enter");
   EXPECT_TRUE(WaitForSettled(
       t, [&](const Capture& c) { return Row18Shows(c, UpperCased(dir.substr(0, 57)), false); }, &cap))
-      << "after the entry the row shows the first 57:\n" << cap.Text();
+      << "after the entry the row shows the first 57:\n"
+      << cap.Text();
 
   Capture warning;
   ASSERT_TRUE(SaveWithAltX(run, &warning));
@@ -420,17 +423,16 @@ TEST_P(BinaryTaglineFile, CountIsTheReferenceCount) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, BinaryTaglineFile,
-    ::testing::Values(
-        BinaryCase{"nul_cr_lf_and_comments", 1, 256 * 1024, {}},
-        // A CR LF split between two blocks: the LF belongs to the CR and the
-        // comment after it starts the next line; a comment that starts a block.
-        BinaryCase{"line_ends_across_blocks",
-                   2,
-                   3 * kMiB,
-                   {{kMiB - 1, "\r\n;"}, {2 * kMiB - 1, "\r;"}, {3 * kMiB - 1, "\r"}}},
-        // Lines after the Ctrl-Z do not count.
-        BinaryCase{"ctrl_z_late", 3, 2 * kMiB, {{2 * kMiB - 300 * 1024, "\r\x1a"}}},
-        BinaryCase{"ctrl_z_starts_a_block", 4, kMiB + 4096, {{kMiB - 1, "\r\x1a"}}}),
+    ::testing::Values(BinaryCase{"nul_cr_lf_and_comments", 1, 256 * 1024, {}},
+                      // A CR LF split between two blocks: the LF belongs to the CR and the
+                      // comment after it starts the next line; a comment that starts a block.
+                      BinaryCase{"line_ends_across_blocks",
+                                 2,
+                                 3 * kMiB,
+                                 {{kMiB - 1, "\r\n;"}, {2 * kMiB - 1, "\r;"}, {3 * kMiB - 1, "\r"}}},
+                      // Lines after the Ctrl-Z do not count.
+                      BinaryCase{"ctrl_z_late", 3, 2 * kMiB, {{2 * kMiB - 300 * 1024, "\r\x1a"}}},
+                      BinaryCase{"ctrl_z_starts_a_block", 4, kMiB + 4096, {{kMiB - 1, "\r\x1a"}}}),
     [](const ::testing::TestParamInfo<BinaryCase>& p) { return std::string(p.param.name); });
 
 // --- SIGTERM and SIGHUP at every stage
@@ -510,8 +512,7 @@ void AltXAndHoldTheCount(ProgramRun& run, int pid, const std::filesystem::path& 
   EXPECT_LT(pos, size) << "the file was read to its end while the reads were held";
 }
 
-class EndSignal : public Faults,
-                  public ::testing::WithParamInterface<std::tuple<StageCase, int>> {};
+class EndSignal : public Faults, public ::testing::WithParamInterface<std::tuple<StageCase, int>> {};
 
 TEST_P(EndSignal, TerminalRestoredAndTavCfgWhole) {
   const auto [stage, signo] = GetParam();
@@ -541,7 +542,8 @@ TEST_P(EndSignal, TerminalRestoredAndTavCfgWhole) {
     case Stage::kEntry:
       OpenSignatureDir(t);
       t.Literal("c:\\tags");
-      ASSERT_TRUE(WaitForSettled(t, [](const Capture& c) { return Row18Shows(c, "C:\\TAGS", true); }, &cap))
+      ASSERT_TRUE(WaitForSettled(
+          t, [](const Capture& c) { return Row18Shows(c, "C:\\TAGS", true); }, &cap))
           << cap.Text();
       break;
     case Stage::kCounting:
@@ -591,11 +593,12 @@ TEST_P(EndSignal, TerminalRestoredAndTavCfgWhole) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stages, EndSignal, ::testing::Combine(::testing::ValuesIn(kStages), ::testing::Values(SIGTERM, SIGHUP)),
-    [](const ::testing::TestParamInfo<std::tuple<StageCase, int>>& p) {
-      return std::string(std::get<0>(p.param).name) + (std::get<1>(p.param) == SIGTERM ? "_sigterm" : "_sighup");
-    });
+INSTANTIATE_TEST_SUITE_P(Stages, EndSignal,
+                         ::testing::Combine(::testing::ValuesIn(kStages), ::testing::Values(SIGTERM, SIGHUP)),
+                         [](const ::testing::TestParamInfo<std::tuple<StageCase, int>>& p) {
+                           return std::string(std::get<0>(p.param).name) +
+                                  (std::get<1>(p.param) == SIGTERM ? "_sigterm" : "_sighup");
+                         });
 
 }  // namespace
 }  // namespace tav::e2e

@@ -100,8 +100,7 @@ void OpenSignatureDir(const Tmux& t) { t.Keys("Down Down Down Down Enter"); }
 bool Row18Shows(const Capture& cap, const std::string& shown, bool typing) {
   std::string want = Utf8(shown);
   want.append(kWindow - std::min(shown.size(), kWindow), ' ');
-  return Cells(cap, 18, 23, static_cast<int>(kWindow)) == want &&
-         (cap.at(18, 23).bg == kAnsiBlue) == typing;
+  return Cells(cap, 18, 23, static_cast<int>(kWindow)) == want && (cap.at(18, 23).bg == kAnsiBlue) == typing;
 }
 
 Capture EnterSignatureDir(const Tmux& t, const std::string& dir) {
@@ -110,15 +109,16 @@ Capture EnterSignatureDir(const Tmux& t, const std::string& dir) {
   t.Keys("Enter");
   Capture cap;
   const std::string first = UpperCased(dir.substr(0, kWindow));
-  EXPECT_TRUE(WaitForSettled(t, [&](const Capture& c) { return Row18Shows(c, first, false); }, &cap))
-      << "the signature directory was not taken:\n" << cap.Text();
+  EXPECT_TRUE(WaitForSettled(
+      t, [&](const Capture& c) { return Row18Shows(c, first, false); }, &cap))
+      << "the signature directory was not taken:\n"
+      << cap.Text();
   return cap;
 }
 
 bool TaglineFileBlinks(const Capture& cap) { return cap.at(22, 45).ch == "T" && cap.at(22, 45).blink; }
 
-const std::string kWarningText =
-    "    WARNING: The tagline file you specified was not found.  Press a key...";
+const std::string kWarningText = "    WARNING: The tagline file you specified was not found.  Press a key...";
 
 bool ShowsWarning(const Capture& cap) { return cap.RowText(8).find(kWarningText) != std::string::npos; }
 

@@ -37,9 +37,10 @@ std::string SavedConfig(const std::string& prefix, std::uint64_t count);
 // Polls the pane until `ready` holds for two captures in a row, some 50 ms
 // apart; false on timeout, when the pane's shell is gone or when `abandon`
 // holds. `last` gets the latest capture.
-bool WaitForSettled(const Tmux& t, const std::function<bool(const Capture&)>& ready, Capture* last,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(10),
-                    const std::function<bool()>& abandon = [] { return false; });
+bool WaitForSettled(
+    const Tmux& t, const std::function<bool(const Capture&)>& ready, Capture* last,
+    std::chrono::milliseconds timeout = std::chrono::seconds(10),
+    const std::function<bool()>& abandon = [] { return false; });
 
 // The form is drawn and waits for keys; false (and a test failure that
 // says why) when it did not come.

@@ -51,7 +51,8 @@ void TypeOneByOne(const Tmux& t, const std::vector<PcKey>& keys) {
     ASSERT_FALSE(bytes.empty()) << "no byte form for key " << int{key.code} << "/" << int{key.scan};
     t.Hex(bytes);
     std::this_thread::sleep_for(80ms);
-    WaitForSettled(t, [](const Capture&) { return true; }, nullptr, 5s);
+    WaitForSettled(
+        t, [](const Capture&) { return true; }, nullptr, 5s);
   }
 }
 
@@ -86,7 +87,8 @@ Seen RunInTmux(const Burst& b, bool together) {
   } else {
     Capture cap;
     std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(WaitForSettled(t, [](const Capture&) { return true; }, &cap));
+    EXPECT_TRUE(WaitForSettled(
+        t, [](const Capture&) { return true; }, &cap));
     seen.ended = run.Ended();
     seen.form = cap.rows;
   }
@@ -121,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Bursts, ::testing::ValuesIn(test::Bursts()),
 std::string PasteText(std::size_t bytes, bool backslashes) {
   std::string s;
   std::uint32_t x = 99;
-  const std::string alphabet = backslashes ? "abcdefghijklmnopqrstuvwxyz0123456789" : "abcdefghijklmnopqrstuvwxyz";
+  const std::string alphabet =
+      backslashes ? "abcdefghijklmnopqrstuvwxyz0123456789" : "abcdefghijklmnopqrstuvwxyz";
   while (s.size() < bytes) {
     x = x * 1103515245u + 12345u;
     s += backslashes && s.size() % 9 == 8 ? '\\' : alphabet[(x >> 16) % alphabet.size()];
@@ -149,7 +152,8 @@ TEST_F(InputE2E, ALargePasteIntoTheSignatureDirectoryIsTakenWhole) {
   EXPECT_TRUE(WaitForSettled(
       run.tmux(), [&](const Capture& c) { return Row18Shows(c, UpperCased(text.substr(0, 57)), false); },
       &cap, 60s))
-      << "row 18 does not show the first 57 characters:\n" << cap.Text();
+      << "row 18 does not show the first 57 characters:\n"
+      << cap.Text();
   EXPECT_FALSE(run.Ended());
 }
 
@@ -187,8 +191,8 @@ TEST_F(InputE2E, NoKeyReachesTheFormWhileItIsTooSmall) {
   const Capture before = EnterSignatureDir(t, test::kBurstTagDir);
   MakeTooSmall(t);
   using namespace test::burst_detail;
-  t.Hex(BytesOf({kDown, kRight, kEnter, PcKey::Char('a'), kEnter, kAltX, PcKey::Char('\t'), kUp, kLeft,
-                 kHome, kShiftTab, PcKey::Char(' '), kAltX}));
+  t.Hex(BytesOf({kDown, kRight, kEnter, PcKey::Char('a'), kEnter, kAltX, PcKey::Char('\t'), kUp, kLeft, kHome,
+                 kShiftTab, PcKey::Char(' '), kAltX}));
   t.Keys("M-x");
   std::this_thread::sleep_for(500ms);
   EXPECT_FALSE(run.Ended()) << "the keys ended the program:\n" << t.Text();
@@ -196,8 +200,11 @@ TEST_F(InputE2E, NoKeyReachesTheFormWhileItIsTooSmall) {
 
   t.Resize(80, 25);
   Capture after;
-  EXPECT_TRUE(WaitForSettled(t, [&](const Capture& c) { return c.rows == before.rows; }, &after))
-      << "before:\n" << before.Text() << "after:\n" << after.Text();
+  EXPECT_TRUE(WaitForSettled(
+      t, [&](const Capture& c) { return c.rows == before.rows; }, &after))
+      << "before:\n"
+      << before.Text() << "after:\n"
+      << after.Text();
   EXPECT_FALSE(std::filesystem::exists(run.Files("TAV.CFG")));
   t.Keys("Escape");
   ASSERT_TRUE(run.WaitForEnd()) << t.Text();
@@ -260,7 +267,9 @@ INSTANTIATE_TEST_SUITE_P(Where, IdleSleeps,
                          ::testing::Values(IdleCase{"AtTheForm", StayOnTheForm},
                                            IdleCase{"InATextEntry", OpenSignatureDir},
                                            IdleCase{"WhileTooSmall", MakeTooSmall}),
-                         [](const ::testing::TestParamInfo<IdleCase>& c) { return std::string(c.param.name); });
+                         [](const ::testing::TestParamInfo<IdleCase>& c) {
+                           return std::string(c.param.name);
+                         });
 
 struct LeaveCase {
   const char* name;
@@ -281,7 +290,8 @@ TEST_P(LeaveWhileTooSmall, EndsWithoutSaving) {
   const Tmux& t = run.tmux();
   if (!c.first.empty()) {
     t.Keys(c.first);
-    WaitForSettled(t, [](const Capture&) { return true; }, nullptr);
+    WaitForSettled(
+        t, [](const Capture&) { return true; }, nullptr);
   }
   MakeTooSmall(t);
   t.Keys(c.leave);
@@ -296,13 +306,12 @@ TEST_P(LeaveWhileTooSmall, EndsWithoutSaving) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, LeaveWhileTooSmall,
-    ::testing::Values(LeaveCase{"EscOnTheForm", "", "Escape", 0},
-                      LeaveCase{"EscInTheSignatureEntry", "End Up Enter a", "Escape", 0},
-                      LeaveCase{"EscAtThePressAKeyOfARefusedSave", "M-x", "Escape", 0},
-                      LeaveCase{"CtrlC", "", "C-c", 130}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, LeaveWhileTooSmall,
+                         ::testing::Values(LeaveCase{"EscOnTheForm", "", "Escape", 0},
+                                           LeaveCase{"EscInTheSignatureEntry", "End Up Enter a", "Escape", 0},
+                                           LeaveCase{"EscAtThePressAKeyOfARefusedSave", "M-x", "Escape", 0},
+                                           LeaveCase{"CtrlC", "", "C-c", 130}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // --- GNU screen
 
@@ -335,8 +344,8 @@ class GnuScreen : public TmuxTest, public ::testing::WithParamInterface<ScreenCa
   // Waits for the end after `sent`, says how long it took.
   void ExpectEndedWithoutSaving(std::chrono::steady_clock::time_point sent, const char* what) {
     ASSERT_TRUE(run_.WaitForEnd(10s)) << "the program did not end:\n" << run_.tmux().Text();
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - sent);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
     std::printf("under GNU screen (%s): ended %lld ms after %s\n", GetParam().name,
                 static_cast<long long>(took.count()), what);
     EXPECT_EQ(run_.Status(), 0);
@@ -370,7 +379,8 @@ TEST_P(GnuScreen, CursorKeysWork) {
   Capture cap;
   EXPECT_TRUE(WaitForSettled(
       run_.tmux(), [](const Capture& c) { return c.at(20, 6).bg == 7; }, &cap))
-      << "the Work directory label is not highlighted:\n" << cap.Text();
+      << "the Work directory label is not highlighted:\n"
+      << cap.Text();
   EXPECT_FALSE(run_.Ended());
 }
 

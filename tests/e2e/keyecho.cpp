@@ -56,8 +56,8 @@ int Run(tav::Console& con) {
       if (left != 0 || right != 0) {
         tav::MouseGetPos(x, y);
         Show(con, log, count,
-             std::string(left != 0 ? "press left" : "press right") + " row " +
-                 std::to_string(y / 8 + 1) + " col " + std::to_string(x / 8 + 1));
+             std::string(left != 0 ? "press left" : "press right") + " row " + std::to_string(y / 8 + 1) +
+                 " col " + std::to_string(x / 8 + 1));
         continue;
       }
     }

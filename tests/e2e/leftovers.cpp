@@ -1,6 +1,7 @@
 #include "leftovers.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -8,8 +9,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -132,7 +131,8 @@ std::string gTestName;
 int gSignalPipe[2] = {-1, -1};
 
 long long Now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -216,7 +216,8 @@ class LeftoverCheck : public ::testing::EmptyTestEventListener {
     fs::create_directory(gScreenDir, ec);
     ::chmod(gScreenDir.c_str(), 0700);
     ::setenv("SCREENDIR", gScreenDir.c_str(), 1);
-    gDeadline = Now() + std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::seconds(seconds_)).count();
+    gDeadline =
+        Now() + std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::seconds(seconds_)).count();
   }
 
   // Runs before the result printer's OnTestEnd (the end events go to the
@@ -265,7 +266,8 @@ void InstallLeftoverCheck() {
     std::fprintf(stderr, "cannot become a child subreaper (%s): processes that detach go unchecked\n",
                  std::strerror(errno));
 
-  std::string tmpl = (fs::temp_directory_path() / ("tavcfg-e2e-" + std::to_string(::getpid()) + "-XXXXXX")).string();
+  std::string tmpl =
+      (fs::temp_directory_path() / ("tavcfg-e2e-" + std::to_string(::getpid()) + "-XXXXXX")).string();
   if (::mkdtemp(tmpl.data()) == nullptr) {
     std::fprintf(stderr, "cannot make a temporary directory under %s: %s\n",
                  fs::temp_directory_path().c_str(), std::strerror(errno));
@@ -280,7 +282,8 @@ void InstallLeftoverCheck() {
   ::setenv("TMUX_TMPDIR", gRoot.c_str(), 1);
 
   int seconds = kDefaultTestSeconds;
-  if (const char* s = std::getenv("TAVCFG_E2E_TEST_SECONDS"); s != nullptr && std::atoi(s) > 0) seconds = std::atoi(s);
+  if (const char* s = std::getenv("TAVCFG_E2E_TEST_SECONDS"); s != nullptr && std::atoi(s) > 0)
+    seconds = std::atoi(s);
 
   if (::pipe2(gSignalPipe, O_CLOEXEC) == 0) {
     struct sigaction sa {};

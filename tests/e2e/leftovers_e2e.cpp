@@ -48,11 +48,12 @@ TEST_P(LeftoverCheckSees, AProcessThatLeftItsParent) {
   EXPECT_TRUE(Tmux::WaitUntil([&] { return Running("sleep " + mark).empty(); }, 20s));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, LeftoverCheckSees,
-    ::testing::Values(Detached{"daemon", "setsid -f sleep $MARK </dev/null >/dev/null 2>&1"},
-                      Detached{"background_job_of_an_ended_shell", "(sleep $MARK </dev/null >/dev/null 2>&1 &)"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, LeftoverCheckSees,
+                         ::testing::Values(Detached{"daemon",
+                                                    "setsid -f sleep $MARK </dev/null >/dev/null 2>&1"},
+                                           Detached{"background_job_of_an_ended_shell",
+                                                    "(sleep $MARK </dev/null >/dev/null 2>&1 &)"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 using LeftoverCheck = TmuxTest;
 
@@ -68,7 +69,8 @@ TEST_F(LeftoverCheck, SeesATmuxServerAndItsPane) {
     const std::string socket = t.Format("#{socket_path}");
     EXPECT_EQ(socket.rfind(std::filesystem::temp_directory_path().string(), 0), 0u) << socket;
   }
-  EXPECT_TRUE(Tmux::WaitUntil([&] { return Running("sleep " + mark).empty() && Running("tmux").empty(); }, 20s));
+  EXPECT_TRUE(
+      Tmux::WaitUntil([&] { return Running("sleep " + mark).empty() && Running("tmux").empty(); }, 20s));
 }
 
 }  // namespace

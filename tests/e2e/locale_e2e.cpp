@@ -58,12 +58,12 @@ std::string StartIn(ProgramRun& run, const LocaleDir& locales, const std::string
   return "";
 }
 
-#define START_IN_OR_SKIP(...)                                          \
-  do {                                                                 \
+#define START_IN_OR_SKIP(...)                                         \
+  do {                                                                \
     if (const std::string why = StartIn(__VA_ARGS__); !why.empty()) { \
-      NoteSkipped();                                                   \
-      GTEST_SKIP() << why;                                             \
-    }                                                                  \
+      NoteSkipped();                                                  \
+      GTEST_SKIP() << why;                                            \
+    }                                                                 \
   } while (0)
 
 struct TypedCase {
@@ -95,15 +95,18 @@ TEST_P(TypedInLocale, SavedAsCp437) {
 
 INSTANTIATE_TEST_SUITE_P(
     Locales, TypedInLocale,
-    ::testing::Values(
-        TypedCase{"Utf8OSlash", "C.UTF-8", "c:\\\xc3\xa9t\xc3\xa9", "\xc3\xb8", "C:\\\x82T\x82"},
-        TypedCase{"Utf8CapitalOSlash", "C.UTF-8", "\xc3\x9f", "\xc3\x98", "\xe1"},
-        TypedCase{"Latin1F8", kLatin1, "c:\\\xe9t\xe9", "\xf8", "C:\\\x82T\x82"},
-        TypedCase{"Latin1D8", kLatin1, "\xdf\xa3\xe1", "\xd8", "\xe1\x9c\xa0"},
-        // In the C locale no byte above 127 is a character: é (e9) is
-        // Alt-I, which the entry ignores.
-        TypedCase{"CLocaleF8", "C", "ab\xe9" "c", "\xf8", "ABC"},
-        TypedCase{"CLocaleD8", "C", "x", "\xd8", "X"}),
+    ::testing::Values(TypedCase{"Utf8OSlash", "C.UTF-8", "c:\\\xc3\xa9t\xc3\xa9", "\xc3\xb8",
+                                "C:\\\x82T\x82"},
+                      TypedCase{"Utf8CapitalOSlash", "C.UTF-8", "\xc3\x9f", "\xc3\x98", "\xe1"},
+                      TypedCase{"Latin1F8", kLatin1, "c:\\\xe9t\xe9", "\xf8", "C:\\\x82T\x82"},
+                      TypedCase{"Latin1D8", kLatin1, "\xdf\xa3\xe1", "\xd8", "\xe1\x9c\xa0"},
+                      // In the C locale no byte above 127 is a character: é (e9) is
+                      // Alt-I, which the entry ignores.
+                      TypedCase{"CLocaleF8", "C",
+                                "ab\xe9"
+                                "c",
+                                "\xf8", "ABC"},
+                      TypedCase{"CLocaleD8", "C", "x", "\xd8", "X"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct ShownCase {
@@ -122,12 +125,18 @@ TEST_P(ShownInLocale, LoadedCharactersAsTheLocaleHasThem) {
   const ShownCase& c = GetParam();
   const LocaleDir locales;
   ProgramRun run;
-  run.Put("TAV.CFG", "\xA9\xC0\xC4\xC8\xCE\r\nC:\\\xE1\x82\\TAGLINES.BW\r\nC:\\\xE1\x82\\TAV.TXT\r\n\r\n 0 \r\n");
+  run.Put("TAV.CFG",
+          "\xA9\xC0\xC4\xC8\xCE\r\nC:\\\xE1\x82\\TAGLINES.BW\r\nC:\\\xE1\x82\\TAV.TXT\r\n\r\n 0 \r\n");
   START_IN_OR_SKIP(run, locales, c.locale, "--load");
   Capture cap;
-  ASSERT_TRUE(WaitForSettled(run.tmux(), [](const Capture& s) {
-    return s.RowText(25).find("ESC  Quit") != std::string::npos && s.RowText(22).find("TAGLINES.BW") != std::string::npos;
-  }, &cap)) << cap.Text();
+  ASSERT_TRUE(WaitForSettled(
+      run.tmux(),
+      [](const Capture& s) {
+        return s.RowText(25).find("ESC  Quit") != std::string::npos &&
+               s.RowText(22).find("TAGLINES.BW") != std::string::npos;
+      },
+      &cap))
+      << cap.Text();
   run.tmux().Keys("Escape");
   ASSERT_TRUE(run.WaitForEnd()) << run.tmux().Text();
   std::optional<std::string> raw;

@@ -63,8 +63,8 @@ int TracerOf(int pid) {
 
 std::string DelayCalls(int pid, const std::string& calls, std::chrono::microseconds delay) {
   if (!HaveCommand("strace")) return "strace is not installed (Debian: strace)";
-  RunCommand("strace -f -qq -o /dev/null -p " + std::to_string(pid) + " -e trace=" + calls + " -e inject=" +
-             calls + ":delay_enter=" + std::to_string(delay.count()) + " >/dev/null 2>&1 &");
+  RunCommand("strace -f -qq -o /dev/null -p " + std::to_string(pid) + " -e trace=" + calls +
+             " -e inject=" + calls + ":delay_enter=" + std::to_string(delay.count()) + " >/dev/null 2>&1 &");
   if (!Tmux::WaitUntil([&] { return TracerOf(pid) != 0; }, std::chrono::seconds(20)))
     return "strace cannot attach to the program here (ptrace not permitted)";
   return "";
@@ -152,8 +152,8 @@ void ProgramRun::Put(const std::string& name, const std::string& bytes) const {
 
 void ProgramRun::OpenToOtherUsers() {
   using std::filesystem::perms;
-  const perms open = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
-                     perms::others_exec;
+  const perms open =
+      perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec;
   for (const auto& p : {root_, dir_}) std::filesystem::permissions(p, open);
   const std::filesystem::path copy = root_ / "tavcfg";
   std::filesystem::copy_file(TAVCFG_BIN, copy, std::filesystem::copy_options::overwrite_existing);
@@ -181,11 +181,11 @@ void ProgramRun::Start(const std::string& beforeStart) {
   const std::string out = Quote(out_.string());
   const std::string dir = Quote(dir_.string());
   const std::string program = "echo $$ > " + Quote((out_ / "pid.new").string()) + " && mv " +
-                              Quote((out_ / "pid.new").string()) + " " +
-                              Quote((out_ / "pid").string()) +
+                              Quote((out_ / "pid.new").string()) + " " + Quote((out_ / "pid").string()) +
                               " && " + (launchShell_.empty() ? "" : "{ " + launchShell_ + "; } && ") +
-                              "exec " + launcher_ + " env LC_ALL=" + Quote(locale_) + " TERM=" + Quote(term_) + " " +
-                              Quote(program_) + (arguments_.empty() ? "" : " " + arguments_);
+                              "exec " + launcher_ + " env LC_ALL=" + Quote(locale_) +
+                              " TERM=" + Quote(term_) + " " + Quote(program_) +
+                              (arguments_.empty() ? "" : " " + arguments_);
   std::string script = "OUT=" + out + "; DIR=" + dir + "; export DIR\n";
   script += "fail() { echo \"$1\" > \"$OUT/setup-failed\"; exec sleep 600; }\n";
   if (!tmpfsOptions_.empty()) {
@@ -211,7 +211,8 @@ void ProgramRun::Start(const std::string& beforeStart) {
   run += ": > \"$OUT/ended\"\n";
   run += "exec sleep 600\n";
   WriteBytes(out_ / "program.sh", run);
-  script += "exec " + wrapper_ + (wrapper_.empty() ? "" : " ") + "sh " + Quote((out_ / "program.sh").string()) + "\n";
+  script += "exec " + wrapper_ + (wrapper_.empty() ? "" : " ") + "sh " +
+            Quote((out_ / "program.sh").string()) + "\n";
 
   // Kept beside the reports, where a failed run can be read again.
   WriteBytes(out_ / "run.sh", script);

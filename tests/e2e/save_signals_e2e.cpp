@@ -63,7 +63,8 @@ const StepSignal kSteps[] = {
     {"stamp", "utimensat", SYS_utimensat, "-e inject=utimensat:delay_enter=4000000", SIGTERM, true},
 };
 
-class SignalAtSaveStep : public SaveSignals, public ::testing::WithParamInterface<std::tuple<StepSignal, bool>> {};
+class SignalAtSaveStep : public SaveSignals,
+                         public ::testing::WithParamInterface<std::tuple<StepSignal, bool>> {};
 
 TEST_P(SignalAtSaveStep, BeforeTheNewFileIsInPlaceNothingIsSaved) {
   const auto [step, plainUser] = GetParam();
@@ -88,7 +89,8 @@ TEST_P(SignalAtSaveStep, BeforeTheNewFileIsInPlaceNothingIsSaved) {
         return program > 0 && HeldIn(program, step.number);
       },
       15s))
-      << "the program was not held in " << step.syscall << ":\n" << run.tmux().Text();
+      << "the program was not held in " << step.syscall << ":\n"
+      << run.tmux().Text();
   ASSERT_EQ(kill(program, step.signo), 0) << std::strerror(errno);
   ASSERT_TRUE(run.WaitForEnd(20s)) << run.tmux().Text();
 
@@ -112,7 +114,8 @@ TEST_P(SignalAtSaveStep, BeforeTheNewFileIsInPlaceNothingIsSaved) {
   EXPECT_EQ(screen[4], "Configuration not saved - aborted by user.") << run.tmux().Text();
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, SignalAtSaveStep, ::testing::Combine(::testing::ValuesIn(kSteps), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Steps, SignalAtSaveStep,
+                         ::testing::Combine(::testing::ValuesIn(kSteps), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<StepSignal, bool>>& p) {
                            return std::string(std::get<0>(p.param).name) +
                                   (std::get<1>(p.param) ? "_as_a_plain_user" : "_as_root");
@@ -144,9 +147,10 @@ TEST_P(NoFreeDescriptor, TheSaveEndsWithTheReasonAndNoWarning) {
   ExpectTerminalRestored(run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Users, NoFreeDescriptor, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& p) {
-  return std::string(p.param ? "as_a_plain_user" : "as_root");
-});
+INSTANTIATE_TEST_SUITE_P(Users, NoFreeDescriptor, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return std::string(p.param ? "as_a_plain_user" : "as_root");
+                         });
 
 }  // namespace
 }  // namespace tav::e2e

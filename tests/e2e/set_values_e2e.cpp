@@ -26,12 +26,14 @@ struct Output {
 // Runs tavcfg with `args` in `dir`, in a session of its own without a
 // controlling terminal, after the shell commands `before`. Unless `args`
 // name a DOSBox configuration, C: is `dir`.
-Output RunWithoutTerminal(const std::filesystem::path& dir, const std::string& args, const std::string& before = "") {
+Output RunWithoutTerminal(const std::filesystem::path& dir, const std::string& args,
+                          const std::string& before = "") {
   const std::filesystem::path out = dir / "stdout.txt";
   const std::filesystem::path err = dir / "stderr.txt";
   Output o;
-  RunCommand("cd " + Quote(dir.string()) + " && " + before + "LC_ALL=C.UTF-8 setsid -w " + Quote(TAVCFG_BIN) + (args.find("--dosbox") == std::string::npos ? " -d C=. " : " ") + args +
-                 " </dev/null >" + Quote(out.string()) + " 2>" + Quote(err.string()),
+  RunCommand("cd " + Quote(dir.string()) + " && " + before + "LC_ALL=C.UTF-8 setsid -w " + Quote(TAVCFG_BIN) +
+                 (args.find("--dosbox") == std::string::npos ? " -d C=. " : " ") + args + " </dev/null >" +
+                 Quote(out.string()) + " 2>" + Quote(err.string()),
              &o.status);
   o.out = ReadBytes(out).value_or("");
   o.err = ReadBytes(err).value_or("");
@@ -53,8 +55,9 @@ TEST(SetValues, SavesWithoutAnyTerminal) {
   ASSERT_FALSE(s.path.empty());
   PutExampleTaglines(s.path);
   const Output o = RunWithoutTerminal(
-      s.path, "--set 'reader=blue wave' --set 'style=Blue Wave' --set 'signature-directory=c:\\bw\\tags\\' "
-              "--set 'work-directory=c:\\bw\\work'");
+      s.path,
+      "--set 'reader=blue wave' --set 'style=Blue Wave' --set 'signature-directory=c:\\bw\\tags\\' "
+      "--set 'work-directory=c:\\bw\\work'");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "Your configuration has been saved.\n");
   EXPECT_EQ(o.err, "");
@@ -99,7 +102,8 @@ TEST(SetValues, RefusalAndFailureKeepTheOldFile) {
   // A TAV.CFG that is a directory is never replaced.
   std::filesystem::remove(s.path / "TAV.CFG");
   std::filesystem::create_directory(s.path / "TAV.CFG");
-  const Output failed = RunWithoutTerminal(s.path, "--set 'reader=Blue Wave' --set 'signature-directory=c:\\bw\\tags'");
+  const Output failed =
+      RunWithoutTerminal(s.path, "--set 'reader=Blue Wave' --set 'signature-directory=c:\\bw\\tags'");
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.out, "");
   EXPECT_EQ(failed.err.rfind("Configuration not saved - ", 0), 0u) << failed.err;
@@ -134,11 +138,13 @@ TEST(SetValues, ASignalWhileTheNewFileIsNamedLeavesTheOldFile) {
     WriteBytes(s.path / "TAV.CFG", "old");
     const Output o = RunWithoutTerminal(
         s.path, "--set 'style=None' --set 'signature-directory=c:\\x'",
-        std::string("strace -f -qq -o /dev/null -e trace=linkat -e inject=linkat:signal=") + signal + " env ");
+        std::string("strace -f -qq -o /dev/null -e trace=linkat -e inject=linkat:signal=") + signal +
+            " env ");
     EXPECT_EQ(o.status, status) << signal << ": " << o.err;
     EXPECT_EQ(ReadBytes(s.path / "TAV.CFG"), "old") << signal;
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(s.path)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(s.path))
+      names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"TAV.CFG"}) << signal << ": nothing else is left";
   }
 }
@@ -151,7 +157,8 @@ TEST(SetValues, WithTheDrivesOfADosboxConfig) {
   std::filesystem::create_directories(s.path / "dos" / "TAV" / "TAGS");
   WriteBytes(s.path / "dos" / "TAV" / "TAGS" / "TAGLINES.MR", "one\r\n;note\r\ntwo\r\n");
   WriteBytes(s.path / "dosbox.conf", "[autoexec]\nmount c " + (s.path / "dos").string() + "\nc:\ncd \\TAV\n");
-  const Output o = RunWithoutTerminal(s.path, "--dosbox=dosbox.conf --set 'signature-directory=c:\\tav\\tags'");
+  const Output o =
+      RunWithoutTerminal(s.path, "--dosbox=dosbox.conf --set 'signature-directory=c:\\tav\\tags'");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(ReadBytes(s.path / "dos" / "TAV" / "TAV.CFG"), SavedConfig("C:\\TAV\\TAGS", 2));
 }

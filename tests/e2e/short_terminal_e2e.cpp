@@ -25,12 +25,13 @@ constexpr int kFooter25 = 25, kFooter24 = 24;
 // Rows 1 to 23 of both screens and the footer (row 25 of the tall one, row
 // 24 of the short one), cell by cell with colours; empty when they are equal.
 std::string Difference(const Capture& tall, const Capture& shorter) {
-  if (shorter.rows.size() != 24u) return "the short terminal has " + std::to_string(shorter.rows.size()) + " rows";
+  if (shorter.rows.size() != 24u)
+    return "the short terminal has " + std::to_string(shorter.rows.size()) + " rows";
   auto compare = [&](int tallRow, int shortRow) -> std::string {
     for (int col = 1; col <= 80; ++col) {
       if (tall.at(tallRow, col) == shorter.at(shortRow, col)) continue;
-      return "row " + std::to_string(tallRow) + " column " + std::to_string(col) + ":\n  80x25: " +
-             tall.RowText(tallRow) + "\n  80x24: " + shorter.RowText(shortRow);
+      return "row " + std::to_string(tallRow) + " column " + std::to_string(col) +
+             ":\n  80x25: " + tall.RowText(tallRow) + "\n  80x24: " + shorter.RowText(shortRow);
     }
     return "";
   };
@@ -48,7 +49,9 @@ std::string ClickBytes(int row, int col) {
 
 Capture Settled(const Tmux& t) {
   Capture cap;
-  EXPECT_TRUE(WaitForSettled(t, [](const Capture&) { return true; }, &cap)) << cap.Text();
+  EXPECT_TRUE(WaitForSettled(
+      t, [](const Capture&) { return true; }, &cap))
+      << cap.Text();
   return cap;
 }
 
@@ -149,14 +152,17 @@ TEST_F(ShortE2E, ResizeBetween25And24RowsRepaints) {
   const Capture t = Settled(tall.tmux());
   resized.tmux().Resize(80, 24);
   Capture folded;
-  EXPECT_TRUE(WaitForSettled(resized.tmux(), [&](const Capture& c) { return Difference(t, c).empty(); },
-                             &folded))
-      << Difference(t, folded) << "\n" << folded.Text();
+  EXPECT_TRUE(WaitForSettled(
+      resized.tmux(), [&](const Capture& c) { return Difference(t, c).empty(); }, &folded))
+      << Difference(t, folded) << "\n"
+      << folded.Text();
   resized.tmux().Resize(80, 25);
   Capture after;
-  EXPECT_TRUE(WaitForSettled(resized.tmux(), [&](const Capture& c) { return c.rows == before.rows; },
-                             &after))
-      << "before:\n" << before.Text() << "after:\n" << after.Text();
+  EXPECT_TRUE(WaitForSettled(
+      resized.tmux(), [&](const Capture& c) { return c.rows == before.rows; }, &after))
+      << "before:\n"
+      << before.Text() << "after:\n"
+      << after.Text();
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ void ExpectFormStillWorks(ProgramRun& run) {
   t.Literal("x");
   t.Keys("Enter");
   Capture cap;
-  EXPECT_TRUE(WaitForSettled(t, [](const Capture& c) { return Row18Shows(c, "X", false); }, &cap, 5s))
+  EXPECT_TRUE(WaitForSettled(
+      t, [](const Capture& c) { return Row18Shows(c, "X", false); }, &cap, 5s))
       << cap.Text();
   EXPECT_FALSE(run.Ended()) << "the program ended:\n" << t.Text();
 }
@@ -142,14 +143,16 @@ TEST_F(Signals, ASignalAfterTavCfgIsInPlaceStillShowsTheClosingScreen) {
     run.Put("TAV.CFG", kOldConfig);  // so that the date stamp is set, after the rename
     run.Put("sig/TAGLINES.MR", "one\r\ntwo\r\n");
     // The date stamp waits two seconds: the signal comes while it waits.
-    run.SetLauncher("", "strace -qq -f -o /dev/null -e trace=utimensat -e inject=utimensat:delay_enter=2000000");
+    run.SetLauncher("",
+                    "strace -qq -f -o /dev/null -e trace=utimensat -e inject=utimensat:delay_enter=2000000");
     run.Start();
     ASSERT_TRUE(WaitForForm(run));
     EnterSignatureDir(run.tmux(), "sig");
     const std::string saved = SavedConfig("SIG", 2);
     run.tmux().Keys("M-x");
     ASSERT_TRUE(Tmux::WaitUntil([&] { return ReadBytes(run.Files("TAV.CFG")) == saved; }, 10s))
-        << "TAV.CFG was not written:\n" << run.tmux().Text();
+        << "TAV.CFG was not written:\n"
+        << run.tmux().Text();
     const int program = ChildOf(run.Pid());
     ASSERT_GT(program, 0);
     ASSERT_EQ(kill(program, signo), 0);
@@ -184,7 +187,8 @@ TEST_F(Signals, KillWhileWritingLeavesNoFile) {
   const std::string dir = std::filesystem::canonical(run.Files()).string() + "/";
   auto writingNewFile = [&] {
     std::error_code ec;
-    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(program) + "/fd", ec)) {
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(program) + "/fd", ec)) {
       const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
       if (target.rfind(dir, 0) == 0 && target != dir + "TAV.CFG") return true;
     }
@@ -206,8 +210,8 @@ TEST_F(Signals, CtrlZAndFgUnderAWrapperShellBringTheFormBack) {
   t.Start("env PS1='$ ' " + shell + (bash ? " --norc --noprofile -i" : " -i"));
   ASSERT_TRUE(t.WaitForText("$")) << t.Text();
   // The wrapper does not exec the program: it stops first when Ctrl-Z comes.
-  t.Literal("sh -c " + Quote("env LC_ALL=C.UTF-8 TERM=xterm-256color " + Quote(TAVCFG_BIN) +
-                             "; echo wrapper ended $?"));
+  t.Literal("sh -c " +
+            Quote("env LC_ALL=C.UTF-8 TERM=xterm-256color " + Quote(TAVCFG_BIN) + "; echo wrapper ended $?"));
   t.Keys("Enter");
   auto formShown = [&] {
     const std::string text = t.Text();
@@ -263,8 +267,8 @@ TEST_F(Signals, CtrlBackslashInATypedFieldIsTheControlCharacter) {
   t.Keys("Enter");
   Capture cap;
   // CP437 28 is shown as U+221F, the right angle.
-  EXPECT_TRUE(WaitForSettled(t, [](const Capture& c) { return c.RowText(18).find("AB\u221fC") != std::string::npos; },
-                             &cap))
+  EXPECT_TRUE(WaitForSettled(
+      t, [](const Capture& c) { return c.RowText(18).find("AB\u221fC") != std::string::npos; }, &cap))
       << cap.Text();
   EXPECT_FALSE(run.Ended());
   QuitWithEsc(run);
@@ -332,16 +336,17 @@ const OddFile kOddFiles[] = {
     {"dev_tty", "ln -s /dev/tty TAGLINES.MR"},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, OddTaglineFileSaved, ::testing::ValuesIn(kOddFiles),
-    [](const ::testing::TestParamInfo<OddFile>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, OddTaglineFileSaved, ::testing::ValuesIn(kOddFiles),
+                         [](const ::testing::TestParamInfo<OddFile>& p) {
+                           return std::string(p.param.name);
+                         });
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, OddTaglineFile,
-    ::testing::Combine(::testing::ValuesIn(kOddFiles), ::testing::Values(OddEnd{"esc", 0}, OddEnd{"sigterm", SIGTERM})),
-    [](const ::testing::TestParamInfo<std::tuple<OddFile, OddEnd>>& p) {
-      return std::string(std::get<0>(p.param).name) + "_" + std::get<1>(p.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Kinds, OddTaglineFile,
+                         ::testing::Combine(::testing::ValuesIn(kOddFiles),
+                                            ::testing::Values(OddEnd{"esc", 0}, OddEnd{"sigterm", SIGTERM})),
+                         [](const ::testing::TestParamInfo<std::tuple<OddFile, OddEnd>>& p) {
+                           return std::string(std::get<0>(p.param).name) + "_" + std::get<1>(p.param).name;
+                         });
 
 // The file the form found becomes a FIFO (with a writer that never writes)
 // or a link to a device before the save counts it.

@@ -142,10 +142,10 @@ TEST(StalledTerminal, ReadAgainTheTerminalShowsExactlyTheForm) {
       AppendUtf8(row, cell.chars[0] == 0 ? ' ' : cell.chars[0]);
       const int fg = VTERM_COLOR_IS_INDEXED(&cell.fg) ? cell.fg.indexed.idx : -1;
       const int bg = VTERM_COLOR_IS_INDEXED(&cell.bg) ? cell.bg.indexed.idx : -1;
-      const int attr = fg < 0 || bg < 0 || bg > 7
-                           ? -1
-                           : (kTerminalToPc[fg & 7] | (fg & 8)) | (kTerminalToPc[bg] << 4) |
-                                 (cell.attrs.blink ? 0x80 : 0);
+      const int attr =
+          fg < 0 || bg < 0 || bg > 7
+              ? -1
+              : (kTerminalToPc[fg & 7] | (fg & 8)) | (kTerminalToPc[bg] << 4) | (cell.attrs.blink ? 0x80 : 0);
       EXPECT_EQ(attr, golden.attrs[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])
           << "attribute at row " << r + 1 << ", column " << c + 1;
     }

@@ -14,9 +14,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,7 +39,7 @@ const std::string kKeyecho = KEYECHO_BIN;
 constexpr int kBlue = 4, kCyan = 6, kLightGrey = 7, kBrightWhite = 15, kYellow = 11;
 
 std::string InTerm(const std::string& program, const std::string& term,
-                const std::string& locale = "C.UTF-8") {
+                   const std::string& locale = "C.UTF-8") {
   return "env LC_ALL=" + locale + " TERM=" + term + " " + Quote(program);
 }
 
@@ -148,8 +148,7 @@ TEST_P(ColourTerminal, TitleBoxInBrightWhiteOnBlue) {
 // 256 and 16 colours (bright as 90-97), 8 colours (bright as bold), and the
 // multiplexers' own descriptions.
 INSTANTIATE_TEST_SUITE_P(Terms, ColourTerminal,
-                         ::testing::Values("xterm-256color", "xterm", "screen", "tmux-256color"),
-                         TermName);
+                         ::testing::Values("xterm-256color", "xterm", "screen", "tmux-256color"), TermName);
 
 TEST_F(E2E, Vt100IsTheMonochromeAdapter) {
   Tmux t("vt100");
@@ -224,7 +223,9 @@ TEST_F(E2E, ResizeTo60x20AndBackRestoresTheScreen) {
   EXPECT_TRUE(Tmux::WaitUntil([&] {
     after = t.Screen();
     return after.rows == before.rows;
-  })) << "before:\n" << before.Text() << "after:\n" << after.Text();
+  })) << "before:\n"
+      << before.Text() << "after:\n"
+      << after.Text();
 }
 
 TEST_F(E2E, StartedSmallerThan80x24WaitsForTheTerminalToGrow) {
@@ -266,8 +267,8 @@ class Keys : public E2E {
   void SetUp() override {
     E2E::SetUp();
     if (IsSkipped()) return;
-    t_ = std::make_unique<Tmux>("keys-" + std::string(
-        ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    t_ = std::make_unique<Tmux>("keys-" +
+                                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     t_->Start(InTerm(kKeyecho, "xterm-256color"));
     ASSERT_TRUE(t_->WaitForText("keyecho color=-1 mouse=2")) << t_->Text();
   }
@@ -275,9 +276,15 @@ class Keys : public E2E {
   void Expect(const std::vector<KeyCase>& cases) {
     for (const KeyCase& c : cases) {
       switch (c.how) {
-        case KeyCase::kKeyName: t_->Keys(c.send); break;
-        case KeyCase::kBytes: t_->Hex(c.send); break;
-        case KeyCase::kText: t_->Literal(c.send); break;
+        case KeyCase::kKeyName:
+          t_->Keys(c.send);
+          break;
+        case KeyCase::kBytes:
+          t_->Hex(c.send);
+          break;
+        case KeyCase::kText:
+          t_->Literal(c.send);
+          break;
       }
       char line[80];
       std::snprintf(line, sizeof line, "#%03d %s", ++count_, c.shows.c_str());
@@ -360,10 +367,14 @@ TEST_F(E2E, SplitKeysAndTheEscWait) {
   // the gap; where they must not, far shorter. (The default wait against
   // gaps of a given length is the decoder's unit test, on its own clock.)
   const SplitCase cases[] = {
-      {"ESCDELAY 10000: cursor key 100 ms apart", "10000", {{"\x1b", 0ms}, {"[", 100ms}, {"B", 100ms}},
+      {"ESCDELAY 10000: cursor key 100 ms apart",
+       "10000",
+       {{"\x1b", 0ms}, {"[", 100ms}, {"B", 100ms}},
        {"key 0 80"}},
       {"ESCDELAY 10000: alt-x 500 ms apart", "10000", {{"\x1b", 0ms}, {"x", 500ms}}, {"key 0 45"}},
-      {"ESCDELAY 20: 150 ms apart is ESC and x", "20", {{"\x1b", 0ms}, {"x", 150ms}},
+      {"ESCDELAY 20: 150 ms apart is ESC and x",
+       "20",
+       {{"\x1b", 0ms}, {"x", 150ms}},
        {"key 27 0", "key 120 0"}},
       {"default wait: a lone ESC is ESC", nullptr, {{"\x1b", 0ms}}, {"key 27 0"}},
   };
@@ -398,8 +409,9 @@ TEST_F(Keys, MouseClickArrivesAsThePressAtThatCell) {
   Expect({
       {"left click SGR", KeyCase::kBytes, "\x1b[<0;41;13M\x1b[<0;41;13m", "press left row 13 col 41"},
       {"right click SGR", KeyCase::kBytes, "\x1b[<2;80;25M\x1b[<2;80;25m", "press right row 25 col 80"},
-      {"left click X10", KeyCase::kBytes, std::string("\x1b[M") + char(32) + char(32 + 23) +
-                                              char(32 + 10) + "\x1b[M" + char(35) + char(55) + char(42),
+      {"left click X10", KeyCase::kBytes,
+       std::string("\x1b[M") + char(32) + char(32 + 23) + char(32 + 10) + "\x1b[M" + char(35) + char(55) +
+           char(42),
        "press left row 10 col 23"},
       {"a key after the clicks", KeyCase::kText, "q", "key 113 0"},
   });
@@ -425,9 +437,8 @@ TEST_P(WaysOut, TerminalRestored) {
   Tmux t(std::string("out-") + w.name);
   // The shell outlives a Ctrl-C to report what the program left behind.
   const std::string script = "trap : INT; ulimit -c 0; stty -g > " + Quote(dir.File("before")) + "; " +
-                             InTerm(kTavcfg, "xterm-256color") + "; echo $? > " +
-                             Quote(dir.File("status")) + "; stty -g > " + Quote(dir.File("after")) +
-                             "; exec sleep 600";
+                             InTerm(kTavcfg, "xterm-256color") + "; echo $? > " + Quote(dir.File("status")) +
+                             "; stty -g > " + Quote(dir.File("after")) + "; exec sleep 600";
   t.Start("sh -c " + Quote(script));
   WaitForTitleBox(t);
   EXPECT_EQ(t.Format("#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag} #{cursor_flag}"), "1 1 1 0");
@@ -441,9 +452,10 @@ TEST_P(WaysOut, TerminalRestored) {
     ASSERT_EQ(kill(pid, w.signal), 0);
   }
   ASSERT_TRUE(Tmux::WaitUntil([&] { return dir.Has("status") && dir.Has("after"); }, 10s))
-      << "the program did not end:\n" << t.Text();
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - sent);
+      << "the program did not end:\n"
+      << t.Text();
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
   std::printf("ended %lld ms after the %s\n", static_cast<long long>(took.count()), w.name);
 
   EXPECT_EQ(dir.Read("status"), std::to_string(w.status));
@@ -507,7 +519,8 @@ class Redirected : public E2E, public ::testing::WithParamInterface<Redirect> {}
 TEST_P(Redirected, RunsOnTheControllingTerminal) {
   ShellFiles files;
   std::string words = GetParam().words;
-  if (const auto at = words.find("OUT"); at != std::string::npos) words.replace(at, 3, Quote(files.File("out")));
+  if (const auto at = words.find("OUT"); at != std::string::npos)
+    words.replace(at, 3, Quote(files.File("out")));
   Tmux t("redirected");
   t.Start("cd " + Quote(files.path.string()) + " && " + InTerm(kTavcfg, "xterm-256color") + " " + words +
           "; echo $? > " + Quote(files.File("status")) + "; sleep 600");

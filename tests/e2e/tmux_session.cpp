@@ -16,19 +16,32 @@ namespace {
 // VT100 line drawing as tmux reports it between SO and SI.
 std::string AcsGlyph(char c) {
   switch (c) {
-    case 'l': return "┌";
-    case 'k': return "┐";
-    case 'm': return "└";
-    case 'j': return "┘";
-    case 'q': return "─";
-    case 'x': return "│";
-    case 't': return "├";
-    case 'u': return "┤";
-    case 'v': return "┴";
-    case 'w': return "┬";
-    case 'n': return "┼";
-    case 'a': return "▒";
-    default: return std::string(1, c);
+    case 'l':
+      return "┌";
+    case 'k':
+      return "┐";
+    case 'm':
+      return "└";
+    case 'j':
+      return "┘";
+    case 'q':
+      return "─";
+    case 'x':
+      return "│";
+    case 't':
+      return "├";
+    case 'u':
+      return "┤";
+    case 'v':
+      return "┴";
+    case 'w':
+      return "┬";
+    case 'n':
+      return "┼";
+    case 'a':
+      return "▒";
+    default:
+      return std::string(1, c);
   }
 }
 
@@ -190,8 +203,7 @@ int ChildOf(int parent) {
   return 0;
 }
 
-Tmux::Tmux(const std::string& name)
-    : socket_("tavcfg-e2e-" + std::to_string(getpid()) + "-" + name) {}
+Tmux::Tmux(const std::string& name) : socket_("tavcfg-e2e-" + std::to_string(getpid()) + "-" + name) {}
 
 Tmux::~Tmux() {
   if (!started_) return;

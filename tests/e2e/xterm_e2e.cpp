@@ -99,9 +99,9 @@ class XServer {
   XServer() {
     int fds[2];
     if (pipe(fds) != 0) return;
-    const bool started = server_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
-                                        "-screen", "0", "1024x768x24"},
-                                       {}, fds[1]);
+    const bool started = server_.Start(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", "1024x768x24"}, {},
+        fds[1]);
     ::close(fds[1]);
     std::string number;
     const auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -193,8 +193,8 @@ class XtermRun {
     // of its own (no .Xresources, .Xdefaults) and no resource paths.
     started_ = xterm_.Start({"xterm", "-l", "-lf", File("xterm.log").string(), "-e", "sh", "-c", script},
                             {"DISPLAY=" + x_.display(), "LANG=" + lang, "LC_ALL", "LC_CTYPE", "LANGUAGE",
-                             "XENVIRONMENT", "XAPPLRESDIR", "XUSERFILESEARCHPATH", "XFILESEARCHPATH",
-                             "TERM", "HOME=" + (dir_.path / "home").string(), "TMUX", "STY"});
+                             "XENVIRONMENT", "XAPPLRESDIR", "XUSERFILESEARCHPATH", "XFILESEARCHPATH", "TERM",
+                             "HOME=" + (dir_.path / "home").string(), "TMUX", "STY"});
   }
   ~XtermRun() {
     xterm_.End();  // before the X server goes
@@ -203,16 +203,16 @@ class XtermRun {
   std::filesystem::path File(const std::string& name) const { return dir_.path / name; }
   std::filesystem::path Work() const { return dir_.path / "work"; }
 
-  Screen24 Screen() const {
-    return Replay(ReadBytes(File("xterm.log")).value_or(""), utf8_);
-  }
+  Screen24 Screen() const { return Replay(ReadBytes(File("xterm.log")).value_or(""), utf8_); }
   // Polls the screen until `done` holds; false on timeout.
   bool WaitFor(const std::function<bool(const Screen24&)>& done, Screen24* last = nullptr) const {
     Screen24 s;
-    const bool ok = Tmux::WaitUntil([&] {
-      s = Screen();
-      return done(s);
-    }, 20s);
+    const bool ok = Tmux::WaitUntil(
+        [&] {
+          s = Screen();
+          return done(s);
+        },
+        20s);
     if (last) *last = s;
     return ok;
   }
@@ -254,7 +254,8 @@ class XtermRun {
 
 bool ShowsForm(const Screen24& s) {
   return s.RowText(24).find("ESC  Quit and lose changes") != std::string::npos &&
-         s.RowText(22).find("TAGLINES.MR") != std::string::npos && s.RowText(3).find("TavCfg 3.0") != std::string::npos;
+         s.RowText(22).find("TAGLINES.MR") != std::string::npos &&
+         s.RowText(3).find("TavCfg 3.0") != std::string::npos;
 }
 
 std::string Trimmed(std::string s) { return s.erase(s.find_last_not_of(' ') + 1); }
@@ -302,20 +303,24 @@ TEST_P(InXterm, TheFormShowsAt80x24) {
 // Clicks on options and on a field, typed text, and Alt-X as xterm sends it.
 TEST_P(InXterm, ClicksAndAltXSave) {
   run_->Click(10, 30);  // Offline reader: OLX
-  EXPECT_TRUE(run_->WaitFor([](const Screen24& s) { return s.RowText(22).find("TAGLINES.OLX") != std::string::npos; }))
-      << run_->Screen().Text();
+  EXPECT_TRUE(run_->WaitFor([](const Screen24& s) {
+    return s.RowText(22).find("TAGLINES.OLX") != std::string::npos;
+  })) << run_->Screen().Text();
   run_->Click(12, 45);  // Tagline style: Fidonet
   run_->Click(22, 25);  // Tagline file: TAGLINES.TAV
   run_->Click(18, 40);  // the Signature directory entry
   run_->Type("\\TAGS");
   run_->Key("Return");
-  EXPECT_TRUE(run_->WaitFor([](const Screen24& s) { return s.RowText(18).find("\\TAGS") != std::string::npos; }))
-      << run_->Screen().Text();
+  EXPECT_TRUE(run_->WaitFor([](const Screen24& s) {
+    return s.RowText(18).find("\\TAGS") != std::string::npos;
+  })) << run_->Screen().Text();
   run_->Key("alt+x");
   // TAGLINES.TAV is not in \TAGS: the save warns and waits for a key.
   Screen24 s;
-  EXPECT_TRUE(run_->WaitFor([](const Screen24& w) { return w.RowText(8).find("WARNING:") != std::string::npos; }, &s))
-      << "Alt-X did not save:\n" << s.Text();
+  EXPECT_TRUE(
+      run_->WaitFor([](const Screen24& w) { return w.RowText(8).find("WARNING:") != std::string::npos; }, &s))
+      << "Alt-X did not save:\n"
+      << s.Text();
   run_->Key("Return");
   ASSERT_TRUE(Tmux::WaitUntil([&] { return run_->Ended(); }, 20s)) << run_->Screen().Text();
   EXPECT_EQ(ReadBytes(run_->File("status")).value_or(""), "0\n");

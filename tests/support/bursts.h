@@ -70,10 +70,14 @@ inline const std::vector<Burst>& Bursts() {
       // The Other file name, then Up and Right: the Work directory entry opens.
       {"OtherFileNameThenUpRight", Keys({kUp}), Then(Keys({kLeft}), "name", {kEnter, kUp, kRight})},
       // A paste of text on the form, then keys that step and move.
-      {"TextOnTheFormThenSteps", {}, Then({}, "hello", {kDown, PcKey::Char(' '), PcKey::Char('\t'),
-                                                       PcKey::Char('\b'), kShiftTab, kDown, kRight})},
-      {"FocusKeysAndSteps", {}, Keys({kDown, kRight, kRight, kUp, kLeft, kHome, kRight, kPgDn, kLeft,
-                                      kPgUp, kEnd, kUp, kEnter, PcKey::Char('x'), kEnter, kDown})},
+      {"TextOnTheFormThenSteps",
+       {},
+       Then({}, "hello",
+            {kDown, PcKey::Char(' '), PcKey::Char('\t'), PcKey::Char('\b'), kShiftTab, kDown, kRight})},
+      {"FocusKeysAndSteps",
+       {},
+       Keys({kDown, kRight, kRight, kUp, kLeft, kHome, kRight, kPgDn, kLeft, kPgUp, kEnd, kUp, kEnter,
+             PcKey::Char('x'), kEnter, kDown})},
       // Alt-X refused twice without a directory, each waiting for a key.
       {"AltXTwiceWithoutADirectory", {}, Keys({kAltX, kAltX, PcKey::Char('z'), PcKey::Char('q'), kDown})},
       // ESC last: the keys before it act, then the program leaves.

@@ -55,8 +55,8 @@ std::string ScratchDir::Read(const std::string& name) const {
   return s.str();
 }
 
-void SetLocalMtime(const std::filesystem::path& path, int year, int month, int day, int hour,
-                   int minute, int second) {
+void SetLocalMtime(const std::filesystem::path& path, int year, int month, int day, int hour, int minute,
+                   int second) {
   std::tm tm{};
   tm.tm_year = year - 1900;
   tm.tm_mon = month - 1;

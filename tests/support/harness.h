@@ -51,8 +51,8 @@ class ScratchDir {
 };
 
 // Sets the modification time of `path` to a local date and time.
-void SetLocalMtime(const std::filesystem::path& path, int year, int month, int day, int hour,
-                   int minute, int second);
+void SetLocalMtime(const std::filesystem::path& path, int year, int month, int day, int hour, int minute,
+                   int second);
 // The local date and time of `path`: {year, month, day, hour, minute, second}.
 std::array<int, 6> LocalMtime(const std::filesystem::path& path);
 

@@ -21,7 +21,7 @@ struct Values {
 struct Click {
   int row, col;
   std::function<void(Values&)> effect;  // nothing when empty
-  std::string typed = "";                // keys for an entry the click opens
+  std::string typed = "";               // keys for an entry the click opens
 };
 
 // The reader field asks the next Other file entry to show only; when the
@@ -133,11 +133,10 @@ inline const Click kClicks[] = {
 };
 
 inline void PrintTo(const Values& v, std::ostream* os) {
-  *os << "reader " << v.reader << ", style " << v.style << ", tearline " << v.tearline
-      << ", monitor " << v.monitor << ", tagline file " << v.taglineFile << " ('" << v.readerFile
-      << "'), signature '" << v.signatureDir << "', work '" << v.workDir << "', other '"
-      << v.otherFile << "', focus " << v.focusRow << ", otherShowOnly " << v.otherShowOnly
-      << (v.ended ? ", ended" : "");
+  *os << "reader " << v.reader << ", style " << v.style << ", tearline " << v.tearline << ", monitor "
+      << v.monitor << ", tagline file " << v.taglineFile << " ('" << v.readerFile << "'), signature '"
+      << v.signatureDir << "', work '" << v.workDir << "', other '" << v.otherFile << "', focus "
+      << v.focusRow << ", otherShowOnly " << v.otherShowOnly << (v.ended ? ", ended" : "");
 }
 inline std::string ClickName(const Click& c) {
   return "Row" + std::to_string(c.row) + "Col" + std::to_string(c.col);

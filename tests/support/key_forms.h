@@ -166,7 +166,8 @@ inline const std::vector<KeyForm>& KeyForms() {
 // How the end-to-end tests type a PC key: the first form of the table that
 // gives it (for a character of 32 to 126, the character itself).
 inline std::string BytesOf(const PcKey& key) {
-  if (!key.extended() && key.code >= 0x20 && key.code < 0x7F) return std::string(1, static_cast<char>(key.code));
+  if (!key.extended() && key.code >= 0x20 && key.code < 0x7F)
+    return std::string(1, static_cast<char>(key.code));
   for (const KeyForm& f : KeyForms()) {
     if (f.key == key) return f.bytes;
   }

@@ -45,8 +45,9 @@ struct Look {
 
 std::string Describe(const Look& l) {
   std::ostringstream os;
-  os << "U+" << std::hex << static_cast<std::uint32_t>(l.ch) << std::dec << " fg " << l.fg << " bg "
-     << l.bg << (l.bold ? " bold" : "") << (l.blink ? " blink" : "") << (l.reverse ? " reverse" : "") << (l.underline ? " underline" : "");
+  os << "U+" << std::hex << static_cast<std::uint32_t>(l.ch) << std::dec << " fg " << l.fg << " bg " << l.bg
+     << (l.bold ? " bold" : "") << (l.blink ? " blink" : "") << (l.reverse ? " reverse" : "")
+     << (l.underline ? " underline" : "");
   return os.str();
 }
 
@@ -151,21 +152,25 @@ class Scribbler {
         case 0:
           s.Fill(RandomCell());
           break;
-        case 1: case 2: case 3: {  // a run of one cell, often to the row's end
+        case 1:
+        case 2:
+        case 3: {  // a run of one cell, often to the row's end
           const int row = Pick(1, Screen::kRows), col = Pick(1, Screen::kCols);
           const int len = Pick(0, 1) ? Screen::kCols - col + 1 : Pick(1, 40);
           const Cell cell = RandomCell();
           for (int c = col; c < col + len; ++c) s.Put(row, c, cell);
           break;
         }
-        case 4: case 5: {  // text in one attribute
+        case 4:
+        case 5: {  // text in one attribute
           const int row = Pick(1, Screen::kRows), col = Pick(1, Screen::kCols);
           const std::uint8_t attr = static_cast<std::uint8_t>(Pick(0, 255));
           for (int c = col; c < col + Pick(1, 30); ++c) s.Put(row, c, Cell{RandomChar(), attr});
           break;
         }
         default:  // scattered cells
-          for (int n = Pick(1, 30); n > 0; --n) s.Put(Pick(1, Screen::kRows), Pick(1, Screen::kCols), RandomCell());
+          for (int n = Pick(1, 30); n > 0; --n)
+            s.Put(Pick(1, Screen::kRows), Pick(1, Screen::kCols), RandomCell());
           break;
       }
     }
@@ -174,14 +179,16 @@ class Scribbler {
 
  private:
   std::uint8_t RandomChar() {
-    static const std::uint8_t kOdd[] = {0,   7,   24,  25,  26,  27,  130, 156, 176, 177, 178,
-                                        179, 180, 186, 187, 188, 191, 192, 193, 194, 195, 196,
-                                        197, 200, 201, 205, 217, 218, 219, 220, 221, 222, 223,
-                                        227, 241, 248, 249, 250, 254, 255};
+    static const std::uint8_t kOdd[] = {0,   7,   24,  25,  26,  27,  130, 156, 176, 177, 178, 179, 180, 186,
+                                        187, 188, 191, 192, 193, 194, 195, 196, 197, 200, 201, 205, 217, 218,
+                                        219, 220, 221, 222, 223, 227, 241, 248, 249, 250, 254, 255};
     switch (Pick(0, 3)) {
-      case 0: return ' ';
-      case 1: return kOdd[Pick(0, static_cast<int>(sizeof kOdd) - 1)];
-      default: return static_cast<std::uint8_t>(Pick(33, 126));
+      case 0:
+        return ' ';
+      case 1:
+        return kOdd[Pick(0, static_cast<int>(sizeof kOdd) - 1)];
+      default:
+        return static_cast<std::uint8_t>(Pick(33, 126));
     }
   }
   Cell RandomCell() { return Cell{RandomChar(), static_cast<std::uint8_t>(Pick(0, 255))}; }
@@ -240,12 +247,12 @@ std::string Judge(const Terminal& t, unsigned seed, int rounds) {
     const bool canHide = !t.caps.hideCursor.empty();
     // Folded, a cursor on row 24 (which is not shown) stands on the last row.
     const int shownRow = ShownRow(t, row) != 0 ? ShownRow(t, row) : ShownRow(t, Screen::kRows);
-    const std::pair<int, int> wantPos =
-        visible ? std::pair{shownRow, std::min(col, Screen::kCols)}
-                : canHide ? emu.Cursor() : std::pair{ShownRow(t, Screen::kRows), Screen::kCols};
+    const std::pair<int, int> wantPos = visible   ? std::pair{shownRow, std::min(col, Screen::kCols)}
+                                        : canHide ? emu.Cursor()
+                                                  : std::pair{ShownRow(t, Screen::kRows), Screen::kCols};
     if (emu.Cursor() != wantPos) {
-      where << "cursor at " << emu.Cursor().first << "," << emu.Cursor().second << ", want "
-            << wantPos.first << "," << wantPos.second << (visible ? " (shown)" : " (parked)");
+      where << "cursor at " << emu.Cursor().first << "," << emu.Cursor().second << ", want " << wantPos.first
+            << "," << wantPos.second << (visible ? " (shown)" : " (parked)");
       return where.str();
     }
     if (canHide && emu.cursorVisible() != visible) {
@@ -308,9 +315,9 @@ TEST(PresenterJudgedByVterm, TerminfoTerminals) {
     bool utf8;
   };
   const Named names[] = {
-      {"xterm-256color", true}, {"xterm-256color", false}, {"xterm", true}, {"vt100", false},
-      {"vt220", false},         {"linux", true},           {"screen", true},
-      {"xterm-mono", true},     {"xterm-mono", false},
+      {"xterm-256color", true}, {"xterm-256color", false}, {"xterm", true},
+      {"vt100", false},         {"vt220", false},          {"linux", true},
+      {"screen", true},         {"xterm-mono", true},      {"xterm-mono", false},
   };
   const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(devNull, 0);
@@ -324,8 +331,8 @@ TEST(PresenterJudgedByVterm, TerminfoTerminals) {
       continue;
     }
     for (const bool folded : {false, true}) {
-      const std::string name = std::string(n.term) + (n.utf8 ? ", UTF-8" : ", alternate set") +
-                               (folded ? ", 24 rows" : "");
+      const std::string name =
+          std::string(n.term) + (n.utf8 ? ", UTF-8" : ", alternate set") + (folded ? ", 24 rows" : "");
       const Terminal t{name.c_str(), info.caps, info.enableAcs + info.marginsOff,
                        info.autoMargins && !info.eatNewline && info.marginsOff.empty(), folded};
       for (unsigned seed = 1; seed <= kSeeds; ++seed) {
