@@ -16,10 +16,10 @@
 #include "app/dos_drives.h"
 #include "app/dump.h"
 #include "app/loaded_form.h"
+#include "app/read_config_file.h"
 #include "app/save_settings.h"
 #include "app/set_values.h"
 #include "app/terminal_main.h"
-#include "config/config_read.h"
 #include "dos/dos_paths.h"
 #include "form/form_state.h"
 

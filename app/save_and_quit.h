@@ -1,4 +1,4 @@
-// The save sequence that Alt-X runs.
+// The save sequence that Alt-X runs, reported on the screen.
 #pragma once
 
 namespace tav {
@@ -7,12 +7,6 @@ namespace tav {
 // with the running count on the status row from column 47. A dispatch point
 // once per block read.
 void CountTaglinesOnStatusRow();
-
-// Gives the new TAV.CFG, the file that was saved and is open as `fd`
-// (whatever the name stands for by now), the date it had at start-up with
-// the current hour and minute, second 0. The configuration is saved by now:
-// a stamp that cannot be set is no reason to report a failure.
-void StampConfigFile(int fd);
 
 // Checks the signature directory, counts the taglines, writes TAV.CFG with its
 // old date, shows the closing screen and ends the program. Returns only when

@@ -3,11 +3,8 @@
 #include <string_view>
 
 #include "config/config_codes.h"
-#include "dos/dos_paths.h"
-#include "files/replace_file.h"
 #include "form/choices.h"
 #include "form/form_text.h"
-#include "platform/blocking.h"
 
 namespace tav {
 namespace {
@@ -47,11 +44,6 @@ std::string ConfigFileContent(const FormState& f) {
   out += " " + std::to_string(f.taglineCount) + " ";
   out += kLineEnd;
   return out;
-}
-
-OwnedFd WriteConfigFile() {
-  BeforeBlockingCall();  // "Saving configuration..." is on show while the file is written
-  return ReplaceFile(DosToHostPath(kConfigFileName), ConfigFileContent(Form()));
 }
 
 }  // namespace tav

@@ -5,21 +5,14 @@
 // the same bytes; the first line that breaks this is reported.
 #include "config/config_read.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
 
 #include "config/config_codes.h"
-#include "dos/regular_file.h"
 #include "form/choices.h"
 #include "form/form_text.h"
-#include "platform/blocking.h"
 
 namespace tav {
 namespace {
@@ -213,45 +206,6 @@ ConfigReadResult ReadConfigBytes(std::string_view bytes) {
     result.problem = problem->what;
   }
   return result;
-}
-
-ConfigFileRead ReadConfigFile(const std::string& hostPath) {
-  BeforeBlockingCall();
-  ConfigFileRead out;
-  // Only a regular file is read: a FIFO of that name must not hang the
-  // start-up, nor a device be opened.
-  struct stat st;
-  const OwnedFd file(OpenRegularFile(hostPath, O_RDONLY, st));
-  if (file.fd < 0) {
-    out.outcome = errno == ENOENT ? ConfigFileRead::kMissing : ConfigFileRead::kUnreadable;
-    out.reason = IsNotRegularFileErrno(errno) ? "not a regular file" : std::strerror(errno);
-    return out;
-  }
-  std::string bytes;
-  out.outcome = ConfigFileRead::kUnreadable;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      out.reason = std::strerror(errno);
-      break;
-    }
-    if (n == 0) {
-      out.outcome = ConfigFileRead::kRead;
-      break;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > kMaxConfigSize) {
-      out.reason = "too large for a TAV.CFG";
-      break;
-    }
-  }
-  if (out.outcome == ConfigFileRead::kRead) {
-    out.read = ReadConfigBytes(bytes);
-    if (!out.read.ok()) out.outcome = ConfigFileRead::kRefused;
-  }
-  return out;
 }
 
 }  // namespace tav

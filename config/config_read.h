@@ -3,7 +3,6 @@
 // have written are read; anything else is refused.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,19 +23,5 @@ struct ConfigReadResult {
 // Reads the bytes of a TAV.CFG. When it succeeds, ConfigFileContent of the
 // settings gives back exactly these bytes.
 ConfigReadResult ReadConfigBytes(std::string_view bytes);
-
-// A TAV.CFG on disk, read with ReadConfigBytes.
-struct ConfigFileRead {
-  enum Outcome { kRead, kMissing, kUnreadable, kRefused } outcome = kMissing;
-  ConfigReadResult read;  // kRead and kRefused
-  std::string reason;     // kUnreadable: why the file could not be read
-};
-
-// Reads the file at `hostPath`: a regular file of at most kMaxConfigSize
-// bytes (anything else is kUnreadable), kMissing when no file has that name.
-ConfigFileRead ReadConfigFile(const std::string& hostPath);
-
-// A TAV.CFG is a few hundred bytes; a file this large is none.
-inline constexpr std::size_t kMaxConfigSize = std::size_t{1} << 20;
 
 }  // namespace tav

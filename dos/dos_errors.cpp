@@ -44,6 +44,6 @@ bool IsCriticalErrno(int err) {
          err == EMEDIUMTYPE;
 }
 
-void ThrowErrno(int err, const std::string& what) { throw DosError(DosErrorFromErrno(err), what); }
+void ThrowErrno(int err, const std::string& what) { throw DosError(DosErrorFromErrno(err), what, err); }
 
 }  // namespace tav

@@ -7,9 +7,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
+
+#include "dos/option_file.h"
 
 namespace tav {
 namespace {
@@ -80,6 +80,21 @@ bool LeavesThePlace(std::string_view command) {
   return false;
 }
 
+// A line holds text: blanks, tabs and the CR of a CR LF line end besides.
+// Any other control byte (a NUL would cut a directory short wherever the
+// text goes on as a C string) makes the line one that is not understood:
+// what is wrong with it, or empty.
+std::string ControlByteIn(std::string_view line) {
+  for (char c : line) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == '\t' || b == '\r' || (b >= 0x20 && b != 0x7F)) continue;
+    if (b == 0) return "a NUL byte in the line";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    return std::string("a control byte (0x") + kHex[b >> 4] + kHex[b & 15] + ") in the line";
+  }
+  return {};
+}
+
 class Parser {
  public:
   DosboxConfig Parse(std::string_view text) {
@@ -90,6 +105,10 @@ class Parser {
       const std::string_view raw = text.substr(0, end);
       text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
       ++number;
+      if (const std::string what = ControlByteIn(raw); !what.empty()) {
+        Bad(number, what);
+        break;
+      }
       const std::string_view line = Trimmed(raw);
       // Comments are the configuration's, in every section.
       if (line.empty() || line[0] == '#' || line[0] == '%') continue;
@@ -279,26 +298,13 @@ std::vector<std::string> Versions(const std::string& dir, const std::string& pre
 DosboxConfig ParseDosboxConfig(std::string_view text) { return Parser().Parse(text); }
 
 DosboxConfig ReadDosboxConfig(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  const OptionFileRead file = ReadOptionFile(path, kMaxDosboxConfigSize);
+  if (file.outcome != OptionFileRead::kRead) {
     DosboxConfig cfg;
-    cfg.problem = std::strerror(EISDIR);
+    cfg.problem = file.reason;
     return cfg;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    DosboxConfig cfg;
-    cfg.problem = std::strerror(errno);
-    return cfg;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    DosboxConfig cfg;
-    cfg.problem = std::strerror(errno);
-    return cfg;
-  }
-  return ParseDosboxConfig(text.str());
+  return ParseDosboxConfig(file.bytes);
 }
 
 std::optional<std::string> FindDosboxConfig(const std::string& home, const std::string& xdgConfigHome,

@@ -4,6 +4,7 @@
 // directories, maps the drives and says what was skipped.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,10 +43,16 @@ struct DosboxConfig {
   std::string problem;
 };
 
-// The [autoexec] section of a configuration's text.
+// The [autoexec] section of a configuration's text. A line with a control
+// byte in it (other than a tab or the CR of a CR LF) is a bad line.
 DosboxConfig ParseDosboxConfig(std::string_view text);
-// The same for the file at `path`.
+// The same for the file at `path`, a regular file of at most
+// kMaxDosboxConfigSize bytes (ReadOptionFile: anything else is a problem on
+// line 0).
 DosboxConfig ReadDosboxConfig(const std::string& path);
+
+// A DOSBox configuration is a few KiB of text, its comments included.
+inline constexpr std::size_t kMaxDosboxConfigSize = std::size_t{1} << 20;
 
 // The configuration DOSBox reads for the user whose home directory is
 // `home`: the first that exists of DOSBox's ~/.dosbox/dosbox-VERSION.conf

@@ -9,16 +9,27 @@
 namespace tav {
 
 // A file or device failure, carrying the DOS error number (57 device I/O
-// error, 61 disk full, 70 permission denied, ...). Thrown by the file
-// operations and caught once, at the top, which runs the not-saved screen.
+// error, 61 disk full, 70 permission denied, ...), what was being done and,
+// when a host call failed, its errno. Thrown by the file operations and
+// caught once, at the top, which runs the not-saved screen (or, for a save
+// from the command line, prints the cause).
 class DosError : public std::runtime_error {
  public:
-  explicit DosError(int number, const std::string& what = "DOS error")
-      : std::runtime_error(what + " " + std::to_string(number)), number_(number) {}
+  explicit DosError(int number, const std::string& what = "DOS error", int hostError = 0)
+      : std::runtime_error(what + " " + std::to_string(number)),
+        number_(number),
+        hostError_(hostError),
+        doing_(what) {}
   int number() const { return number_; }
+  // The errno of the host call that failed; 0 when none did.
+  int hostError() const { return hostError_; }
+  // What was being done ("exchange with ./TAV.CFG").
+  const std::string& doing() const { return doing_; }
 
  private:
   int number_;
+  int hostError_;
+  std::string doing_;
 };
 
 // The program has ended with the given exit status. `showScreen` says whether

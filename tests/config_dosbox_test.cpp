@@ -150,7 +150,7 @@ TEST(DosboxConfigTest, AFileThatCannotBeReadSaysWhy) {
   const DosboxConfig missing = ReadDosboxConfig((dir.path() / "none.conf").string());
   EXPECT_EQ(missing.badLine, 0);
   EXPECT_EQ(missing.problem, "No such file or directory");
-  EXPECT_EQ(ReadDosboxConfig(dir.path().string()).problem, "Is a directory");
+  EXPECT_EQ(ReadDosboxConfig(dir.path().string()).problem, "a directory, not a file");
   dir.Write("dosbox.conf", "[autoexec]\r\nmount c \"~/dos\"\r\nc:\r\n");
   EXPECT_EQ(Findings(ReadDosboxConfig((dir.path() / "dosbox.conf").string())),
             "mount C ~/dos (line 2)\ndrive C:\n");

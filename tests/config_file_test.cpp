@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/save_sequence.h"
 #include "platform/errors.h"
 #include "save_test_helpers.h"
 #include "support/harness.h"

@@ -260,34 +260,5 @@ TEST(ReadConfigBytes, RoundTripOfFormStates) {
   }
 }
 
-TEST(ReadConfigFile, TellsAMissingFileFromOneThatCannotBeRead) {
-  test::ScratchDir dir;
-  EXPECT_EQ(ReadConfigFile("TAV.CFG").outcome, ConfigFileRead::kMissing);
-
-  dir.Write("TAV.CFG", kBlueWave);
-  ConfigFileRead r = ReadConfigFile("TAV.CFG");
-  ASSERT_EQ(r.outcome, ConfigFileRead::kRead);
-  EXPECT_EQ(r.read.settings.readerChoice, 4);
-
-  dir.Write("BAD.CFG", kBlueWave.substr(0, 40));
-  r = ReadConfigFile("BAD.CFG");
-  EXPECT_EQ(r.outcome, ConfigFileRead::kRefused);
-  EXPECT_EQ(r.read.line, 3);
-
-  std::filesystem::create_directory(dir.path() / "DIR.CFG");
-  r = ReadConfigFile("DIR.CFG");
-  EXPECT_EQ(r.outcome, ConfigFileRead::kUnreadable);
-  EXPECT_EQ(r.reason, "not a regular file");
-
-  ASSERT_EQ(::mkfifo((dir.path() / "FIFO.CFG").c_str(), 0600), 0);
-  r = ReadConfigFile("FIFO.CFG");
-  EXPECT_EQ(r.outcome, ConfigFileRead::kUnreadable) << "a FIFO is refused without waiting for a writer";
-
-  dir.Write("BIG.CFG", kBlueWave + std::string(kMaxConfigSize, 'x'));
-  r = ReadConfigFile("BIG.CFG");
-  EXPECT_EQ(r.outcome, ConfigFileRead::kUnreadable);
-  EXPECT_EQ(r.reason, "too large for a TAV.CFG");
-}
-
 }  // namespace
 }  // namespace tav
