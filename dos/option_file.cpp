@@ -27,7 +27,11 @@ std::string NotRegular(const std::string& path) {
 }
 
 std::string TooLarge(std::size_t maxBytes) {
-  return "larger than " + std::to_string(maxBytes) + " bytes, more than such a file holds";
+  constexpr std::size_t kKiB = 1024;
+  const std::string bound = maxBytes % (kKiB * kKiB) == 0 ? std::to_string(maxBytes / (kKiB * kKiB)) + " MiB"
+                            : maxBytes % kKiB == 0        ? std::to_string(maxBytes / kKiB) + " KiB"
+                                                          : std::to_string(maxBytes) + " bytes";
+  return "larger than " + bound + ", more than such a file holds";
 }
 
 }  // namespace

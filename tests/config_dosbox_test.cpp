@@ -145,6 +145,32 @@ TEST(DosboxConfigTest, ALineThatCannotBeUnderstoodIsNamed) {
   for (const Case& c : cases) EXPECT_EQ(Findings(ParseDosboxConfig(c.text)), c.findings) << c.what;
 }
 
+// A control byte inside a line, wherever it stands, makes the line a bad one:
+// a NUL would otherwise cut the directory short. A tab and the CR of a CR LF
+// are text.
+TEST(DosboxConfigTest, AControlByteMakesABadLine) {
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {"a NUL in a mount line", "[autoexec]\nmount c /dos\0junk\nc:\n"s, "bad 2: a NUL byte in the line\n"},
+      {"a NUL ending a mount line", "[autoexec]\nmount c /dos\0\n"s, "bad 2: a NUL byte in the line\n"},
+      {"an escape in a cd line", "[autoexec]\nmount c /c\nc:\ncd \x1b[1m\n",
+       "mount C /c (line 2)\ndrive C:\nbad 4: a control byte (0x1B) in the line\n"},
+      {"a DEL in a comment of another section", "[sdl]\n# \x7f\n[autoexec]\nmount c /c\n",
+       "bad 2: a control byte (0x7F) in the line\n"},
+      {"a Ctrl-Z at the end", "[autoexec]\nmount c /c\n\x1a",
+       "mount C /c (line 2)\nbad 3: a control byte (0x1A) in the line\n"},
+      {"tabs and CR LF line ends", "[autoexec]\r\nmount\tc\t/c\r\nc:\r\n", "mount C /c (line 2)\ndrive C:\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Findings(ParseDosboxConfig(c.text)), c.findings) << c.what;
+
+  // From a file, as --dosbox reads it: the drive is not mounted at all.
+  test::ScratchDir dir;
+  dir.Write("dosbox.conf", "[autoexec]\nmount c /tmp\0junk\nc:\n"s);
+  const DosboxConfig cfg = ReadDosboxConfig((dir.path() / "dosbox.conf").string());
+  EXPECT_EQ(cfg.badLine, 2);
+  EXPECT_EQ(cfg.problem, "a NUL byte in the line");
+}
+
 TEST(DosboxConfigTest, AFileThatCannotBeReadSaysWhy) {
   test::ScratchDir dir;
   const DosboxConfig missing = ReadDosboxConfig((dir.path() / "none.conf").string());
