@@ -115,7 +115,8 @@ class StreamReport : public SaveReport {
                  name_, Cp437ToLocale(path).c_str());
   }
   void CountingTaglines() override {}
-  void Counted(std::uint64_t) override {}
+  // A dispatch point after each block, where a signal ends a long count.
+  void Counted(std::uint64_t) override { Con().Dispatch(); }
   void Saving() override {}
   void Saved() override {
     std::printf("%s\n", kSavedMessage);

@@ -4,9 +4,12 @@
 // missing signature directory, are refused with one line and status 2 and
 // nothing written; a failure to save is status 1 with the old TAV.CFG kept.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -299,6 +302,59 @@ TEST(SetFailure, NotSavedIsStatus1WithTheReason) {
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "TAV.CFG"));
 }
+
+// Every failure names its cause: the reason text where the DOS error number
+// has one, else what the save was doing and the host's word, never a bare
+// "DOS error 5.".
+struct FailureCause {
+  const char* name;
+  void (*make)(const std::filesystem::path& tavCfg);
+  const char* ends;  // the end of the one line
+};
+void PrintTo(const FailureCause& c, std::ostream* os) { *os << c.name; }
+
+class SetFailureCause : public ::testing::TestWithParam<FailureCause> {};
+
+TEST_P(SetFailureCause, IsOnTheOneLine) {
+  const FailureCause& c = GetParam();
+  ScratchDir dir;
+  PutTaglineFiles(dir);
+  c.make(dir.path() / "TAV.CFG");
+  const auto typeBefore = std::filesystem::symlink_status(dir.path() / "TAV.CFG").type();
+  const SetRun run = RunSet({"signature-directory=sig"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("Configuration not saved - ", 0), 0u) << run.err;
+  ASSERT_GE(run.err.size(), std::strlen(c.ends));
+  EXPECT_EQ(run.err.substr(run.err.size() - std::strlen(c.ends)), c.ends) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+  EXPECT_EQ(run.err.find("DOS error"), std::string::npos) << run.err;
+  EXPECT_EQ(std::filesystem::symlink_status(dir.path() / "TAV.CFG").type(), typeBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, SetFailureCause,
+    ::testing::Values(
+        FailureCause{"a_directory",
+                     [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+                     "TAV.CFG (Is a directory).\n"},
+        FailureCause{"a_fifo",
+                     [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                     "TAV.CFG (not a regular file).\n"},
+        FailureCause{"a_device",
+                     [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/null", p); },
+                     "TAV.CFG (not a regular file).\n"},
+        FailureCause{
+            "a_dangling_link",
+            [](const std::filesystem::path& p) { std::filesystem::create_symlink("gone/TAV.CFG", p); },
+            "TAV.CFG (No such file or directory).\n"},
+        FailureCause{"read_only",
+                     [](const std::filesystem::path& p) {
+                       std::ofstream(p) << "old";
+                       std::filesystem::permissions(p, std::filesystem::perms::owner_read);
+                     },
+                     " - disk is write protected.\n"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // --load starts from the TAV.CFG there: one field changes, the rest,
 // the screen code included, stays.

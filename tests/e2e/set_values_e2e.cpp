@@ -4,7 +4,12 @@
 // is there and keeps the rest; a bad value and a failed save end with their
 // statuses and the file as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -148,6 +153,122 @@ TEST(SetValues, ASignalWhileTheNewFileIsNamedLeavesTheOldFile) {
     EXPECT_EQ(names, std::vector<std::string>{"TAV.CFG"}) << signal << ": nothing else is left";
   }
 }
+
+// The local date of `path`'s modification time, as "YYYY-MM-DD".
+std::string LocalDate(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "";
+  std::tm local{};
+  ::localtime_r(&st.st_mtime, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
+struct SignalCase {
+  const char* name;
+  const char* strace;  // the strace words that send the signal at the step
+  int signo;
+  bool saved;  // the signal comes once TAV.CFG is in place
+};
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class SetSignal : public ::testing::TestWithParam<SignalCase> {};
+
+// The form's rule for a signal that would end the program: before TAV.CFG is
+// changed the save stops without the change and says so; from the exchange on
+// the file keeps its old date and the run says it is saved. Either way the
+// status is the signal's and no other file is left.
+TEST_P(SetSignal, EndsTheRunAsItEndsTheForm) {
+  const SignalCase& c = GetParam();
+  if (RunCommand("command -v strace").empty()) GTEST_SKIP() << "strace is not installed";
+  TempDir s("tavcfg-set");
+  ASSERT_FALSE(s.path.empty());
+  WriteBytes(s.path / "TAV.CFG", kOldConfig);
+  std::filesystem::create_directories(s.path / "sig");
+  WriteBytes(s.path / "sig" / "TAGLINES.MR", "one\r\ntwo\r\n");
+  RunCommand("touch -d '1993-09-05 10:00' " + Quote((s.path / "TAV.CFG").string()));
+  std::string strace = c.strace;
+  if (const std::size_t at = strace.find("{dir}"); at != std::string::npos)
+    strace.replace(at, 5, s.path.string());
+  const Output o = RunWithoutTerminal(s.path, "--set signature-directory=sig",
+                                      "strace -f -qq -o /dev/null " + strace + " env ");
+  EXPECT_EQ(o.status, 128 + c.signo) << o.err;
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(s.path))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"TAV.CFG", "sig"})) << "nothing else is left";
+  EXPECT_EQ(LocalDate(s.path / "TAV.CFG"), "1993-09-05");
+  // What the program wrote comes first; after it, the line of strace that
+  // passes the signal on.
+  const std::string programErr = o.err.substr(0, o.err.find('\n') + 1);
+  if (c.saved) {
+    EXPECT_EQ(o.out, "Your configuration has been saved.\n");
+    EXPECT_EQ(o.err.find("not saved"), std::string::npos) << o.err;
+    EXPECT_EQ(ReadBytes(s.path / "TAV.CFG"), SavedConfig("SIG", 2));
+    return;
+  }
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(programErr, std::string("Configuration not saved - stopped by SIG") + sigabbrev_np(c.signo) +
+                            " (" + strsignal(c.signo) + ").\n");
+  EXPECT_EQ(ReadBytes(s.path / "TAV.CFG"), kOldConfig);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SetSignal,
+                         ::testing::Values(
+                             // The count alone advises the kernel of its reading.
+                             SignalCase{"while_the_taglines_are_counted",
+                                        "-e trace=fadvise64 -e inject=fadvise64:signal=USR1", SIGUSR1, false},
+                             SignalCase{"while_the_new_file_is_named",
+                                        "-e trace=linkat -e inject=linkat:signal=TERM", SIGTERM, false},
+                             SignalCase{"as_the_exchange_is_made",
+                                        "-e trace=renameat2 -e inject=renameat2:signal=TERM:when=1", SIGTERM,
+                                        true},
+                             SignalCase{"as_the_date_is_stamped",
+                                        "-e trace=utimensat -e inject=utimensat:signal=HUP", SIGHUP, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+struct CauseCase {
+  const char* name;
+  const char* strace;  // the strace words that make a step fail
+  const char* cause;   // the host's word, on the one line
+};
+void PrintTo(const CauseCase& c, std::ostream* os) { *os << c.name; }
+
+class SetCause : public ::testing::TestWithParam<CauseCase> {};
+
+// A failure whose DOS error number has no reason text still names its cause:
+// the step and the host's word for what went wrong, on one line, status 1,
+// and the old TAV.CFG kept.
+TEST_P(SetCause, NamesWhatWentWrong) {
+  const CauseCase& c = GetParam();
+  if (RunCommand("command -v strace").empty()) GTEST_SKIP() << "strace is not installed";
+  TempDir s("tavcfg-set");
+  ASSERT_FALSE(s.path.empty());
+  WriteBytes(s.path / "TAV.CFG", "old");
+  const Output o = RunWithoutTerminal(s.path, "--set 'style=None' --set 'signature-directory=c:\\x'",
+                                      std::string("strace -f -qq -o /dev/null ") + c.strace + " env ");
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err.rfind("Configuration not saved - ", 0), 0u) << o.err;
+  EXPECT_NE(o.err.find(std::string("(") + c.cause + ")."), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("DOS error"), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << "one line: " << o.err;
+  EXPECT_EQ(ReadBytes(s.path / "TAV.CFG"), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SetCause,
+    ::testing::Values(CauseCase{"the_exchange_again_and_again",
+                                "-e trace=renameat2 -e inject=renameat2:error=EAGAIN:when=1",
+                                "Resource temporarily unavailable"},
+                      CauseCase{"a_stale_handle_at_the_flush",
+                                "-e trace=fsync -e inject=fsync:error=ESTALE:when=1", "Stale file handle"},
+                      CauseCase{"a_link_severed_at_the_write",
+                                "-e trace=pwrite64 -e inject=pwrite64:error=ENOLINK:when=1",
+                                "Link has been severed"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // The drives, drive and directory of a DOSBox configuration: TAV.CFG is
 // saved where DOSBox's C:\TAV is, and the tagline file found and counted.
