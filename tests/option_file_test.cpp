@@ -192,7 +192,9 @@ TEST_P(OptionFile, IsReadOnlyWhenARegularFileWithinItsBound) {
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
   if (std::string(option.name) == "load") {
     EXPECT_EQ(std::filesystem::symlink_status(path).type(), typeBefore) << "TAV.CFG stays what it was";
-    if (kind.kind == Kind::kOverBound) EXPECT_EQ(dir.Read(name), option.content(option.bound + 1));
+    if (kind.kind == Kind::kOverBound) {
+      EXPECT_EQ(dir.Read(name), option.content(option.bound + 1));
+    }
   }
 }
 
