@@ -16,7 +16,6 @@
 #include "app/quit.h"
 #include "app/save_sequence.h"
 #include "dos/dos_errors.h"
-#include "dos/regular_file.h"
 #include "form/form_state.h"
 #include "platform/console.h"
 #include "platform/errors.h"
@@ -138,12 +137,10 @@ int NotSaved(const std::string& why) {
 std::string Cause(const DosError& e) {
   const int number = e.number() > 0 ? e.number() : doserr::kOther;
   if (const char* reason = ErrorReason(number)) return std::string(reason, std::strlen(reason) - 1);
-  if (e.hostError() == 0) return "DOS error " + std::to_string(number);
+  if (e.hostError() == 0) return e.doing() + " (DOS error " + std::to_string(number) + ")";
   // The open of anything but a regular file gives EINVAL (EISDIR for a
   // directory), whose own text says nothing of that.
-  const std::string host = e.hostError() == EINVAL && IsNotRegularFileErrno(e.hostError())
-                               ? "not a regular file"
-                               : std::strerror(e.hostError());
+  const std::string host = e.hostError() == EINVAL ? "not a regular file" : std::strerror(e.hostError());
   return e.doing() + " (" + host + ")";
 }
 
