@@ -14,11 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
 
 #include "dos/dos_paths.h"
 #include "dos/dosbox_config.h"
-#include "platform/cp437.h"
+#include "terminal/locale_charset.h"
 
 namespace tav {
 namespace {
@@ -82,25 +81,6 @@ std::string Home() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
   if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) return pw->pw_dir;
   return {};
-}
-
-// A DOS name typed on the command line, in the locale's encoding, as code
-// page 437; false when a character has no CP437 byte.
-bool ToCp437(const std::string& typed, std::string& cp437) {
-  std::mbstate_t state{};
-  const char* p = typed.c_str();
-  const char* end = p + typed.size();
-  cp437.clear();
-  while (p < end) {
-    wchar_t wc = 0;
-    const std::size_t n = std::mbrtowc(&wc, p, static_cast<std::size_t>(end - p), &state);
-    if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2) || n == 0) return false;
-    const int byte = static_cast<unsigned char>(*p) < 0x80 ? *p : UnicodeToCp437(static_cast<char32_t>(wc));
-    if (byte < 0) return false;
-    cp437 += static_cast<char>(byte);
-    p += n;
-  }
-  return true;
 }
 
 // What a DOSBox configuration gives: its drives (those -d does not give),
@@ -193,9 +173,15 @@ bool SetUpPlaces(const DosPlaces& places, const char* name, std::string& problem
   std::string dosDirectory;
   const bool dosForm = places.directory && places.directory->size() >= 2 && (*places.directory)[1] == ':' &&
                        IsLetter((*places.directory)[0]);
-  if (dosForm && !ToCp437(*places.directory, dosDirectory)) {
-    problem = "directory " + Quoted(*places.directory) + ": not a DOS name (a character code page 437 lacks)";
-    return false;
+  if (dosForm) {
+    // Typed on the command line, in the locale's character set.
+    auto cp437 = LocaleCharset::OfLocale()->ToCp437(*places.directory);
+    if (!cp437) {
+      problem =
+          "directory " + Quoted(*places.directory) + ": not a DOS name (a character code page 437 lacks)";
+      return false;
+    }
+    dosDirectory = std::move(*cp437);
   }
 
   ClearDriveMappings();

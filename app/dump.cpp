@@ -3,14 +3,12 @@
 // the add-on reads them.
 #include "app/dump.h"
 
-#include <climits>
-#include <cwchar>
 #include <vector>
 
 #include "config/config_codes.h"
 #include "config/config_file.h"
 #include "form/form_rows.h"
-#include "platform/cp437.h"
+#include "terminal/locale_charset.h"
 
 namespace tav {
 namespace {
@@ -44,22 +42,7 @@ void Add(std::string& out, const char* name, const std::string& value) {
 
 }  // namespace
 
-std::string Cp437ToLocale(std::string_view text) {
-  std::string out;
-  std::mbstate_t state{};
-  char buffer[MB_LEN_MAX];
-  for (char c : text) {
-    const char32_t cp = Cp437ToUnicode(static_cast<std::uint8_t>(c));
-    const std::size_t n = std::wcrtomb(buffer, static_cast<wchar_t>(cp), &state);
-    if (n == static_cast<std::size_t>(-1)) {
-      state = std::mbstate_t{};
-      out += '?';
-    } else {
-      out.append(buffer, n);
-    }
-  }
-  return out;
-}
+std::string Cp437ToLocale(std::string_view text) { return LocaleCharset::OfLocale()->FromCp437(text); }
 
 std::string DumpText(const FormState& s) {
   const std::vector<std::string> lines = Lines(ConfigFileContent(s));

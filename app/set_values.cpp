@@ -3,13 +3,11 @@
 // routines.
 #include "app/set_values.h"
 
-#include <cwchar>
-
 #include "fields/fields.h"
 #include "form/choices.h"
 #include "form/form_state.h"
 #include "form/form_text.h"
-#include "platform/cp437.h"
+#include "terminal/locale_charset.h"
 
 namespace tav {
 namespace {
@@ -66,26 +64,14 @@ std::string ValidValues(const FormRow& r) {
 // The value in the locale's encoding as CP437 text; false with `problem`
 // set for a character that CP437 lacks or bytes that are no character.
 bool ToCp437(const std::string& text, std::string& out, std::string& problem) {
-  std::mbstate_t state{};
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    wchar_t wc = 0;
-    const std::size_t n = std::mbrtowc(&wc, p, left, &state);
-    if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
-      problem = "bytes that are no character of the locale's encoding";
-      return false;
-    }
-    const std::size_t used = n == 0 ? 1 : n;
-    const int byte = UnicodeToCp437(static_cast<char32_t>(wc));
-    if (byte < 0) {
-      problem = Quoted(std::string(p, used)) + ", which DOS text has not";
-      return false;
-    }
-    out += static_cast<char>(byte);
-    p += used;
-    left -= used;
+  std::string bad;
+  auto cp437 = LocaleCharset::OfLocale()->ToCp437(text, &bad);
+  if (!cp437) {
+    problem = bad.empty() ? "bytes that are no character of the locale's encoding"
+                          : Quoted(bad) + ", which DOS text has not";
+    return false;
   }
+  out += *cp437;
   return true;
 }
 

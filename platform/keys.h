@@ -45,12 +45,10 @@ struct PcKey {
   static constexpr PcKey Extended(std::uint8_t sc, std::uint8_t fl = 0) { return PcKey{0, sc, fl}; }
 };
 
-// Scan codes of the letters, for Alt+letter.
-constexpr std::uint8_t AltLetterScan(char letter) {
-  constexpr std::uint8_t kScans[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                       49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-  char l = (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
-  return (l >= 'a' && l <= 'z') ? kScans[l - 'a'] : 0;
+// The scan code of function key Fn, 1 to 12.
+constexpr std::uint8_t FunctionKeyScan(int n) {
+  return n <= 10 ? static_cast<std::uint8_t>(scan::kF1 + (n - 1))
+                 : static_cast<std::uint8_t>(scan::kF11 + (n - 11));
 }
 
 }  // namespace tav

@@ -105,6 +105,41 @@ LocaleCharset::~LocaleCharset() {
   if (encode_ != nullptr) iconv_close(static_cast<iconv_t>(encode_));
 }
 
+LocaleCharset::Decoded LocaleCharset::Decode(std::string_view s) const {
+  switch (kind_) {
+    case Kind::kUtf8:
+      return DecodeUtf8(s);
+    case Kind::kSingleByte: {
+      const int cp = HighByte(static_cast<std::uint8_t>(s[0]));
+      return {1, cp};
+    }
+    case Kind::kMultiByte:
+      break;
+  }
+  return DecodeMulti(s);
+}
+
+LocaleCharset::Decoded LocaleCharset::DecodeUtf8(std::string_view s) const {
+  const auto b = static_cast<std::uint8_t>(s[0]);
+  const std::size_t len = b >= 0xC2 && b <= 0xDF   ? 2
+                          : b >= 0xE0 && b <= 0xEF ? 3
+                          : b >= 0xF0 && b <= 0xF4 ? 4
+                                                   : 0;
+  if (len == 0) return {1, -1};  // never the start of a UTF-8 character
+  char32_t cp = b & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) {
+    if (k >= s.size()) return {0, -1};
+    const auto c = static_cast<std::uint8_t>(s[k]);
+    if ((c & 0xC0) != 0x80) return {1, -1};  // broken off: the lead byte alone is none
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+  if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF || IsControl(static_cast<int>(cp))) {
+    return {len, -1};
+  }
+  return {len, static_cast<int>(cp)};
+}
+
 LocaleCharset::Decoded LocaleCharset::DecodeMulti(std::string_view s) const {
   if (decode_ == nullptr) return {1, -1};
   // A character is a few bytes at most: more that do not finish one are none.
@@ -143,6 +178,44 @@ std::string LocaleCharset::Encode(char32_t cp) const {
   // Back to the initial shift state, for sets that have shift states.
   iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
   return std::string(out, sizeof out - outLeft);
+}
+
+}  // namespace tav
+
+namespace tav {
+
+std::optional<std::string> LocaleCharset::ToCp437(std::string_view text, std::string* bad) const {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<std::uint8_t>(text[i]);
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    const Decoded d = Decode(text.substr(i));
+    const int byte = d.cp >= 0 ? UnicodeToCp437(static_cast<char32_t>(d.cp)) : -1;
+    if (byte < 0) {
+      // A character of the set that CP437 lacks is named; bytes that are
+      // none, or a character cut off at the end, are not.
+      if (bad != nullptr)
+        *bad = d.cp >= 0 || d.used > 1 ? std::string(text.substr(i, d.used)) : std::string();
+      return std::nullopt;
+    }
+    out += static_cast<char>(byte);
+    i += d.used;
+  }
+  return out;
+}
+
+std::string LocaleCharset::FromCp437(std::string_view cp437) const {
+  std::string out;
+  for (const char c : cp437) {
+    const std::string shown = Encode(Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+    out += shown.empty() ? "?" : shown;
+  }
+  return out;
 }
 
 }  // namespace tav

@@ -1,6 +1,8 @@
-// The locale's character set, as the terminal speaks it: how the bytes of
-// typed text become characters, and which bytes show a character. UTF-8 is
-// handled by the program itself; every other set goes through iconv.
+// The locale's character set, as the terminal and the command line speak
+// it: how the bytes of typed text become characters, which bytes show a
+// character, and text in it to and from code page 437, the PC's. The only
+// conversion between the locale and CP437 in the program. UTF-8 is handled
+// by the program itself; every other set goes through iconv.
 #pragma once
 
 #include <array>
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,23 +41,37 @@ class LocaleCharset {
   Kind kind() const { return kind_; }
   const std::string& name() const { return name_; }
 
-  // One byte sets: the character that byte `b` (128..255) stands for, -1
-  // when it is none (or a control character) of the set.
-  int HighByte(std::uint8_t b) const { return high_[b & 0x7F]; }
-
   struct Decoded {
-    std::size_t used = 0;  // 0: `s` may be the start of a longer character
-    int cp = -1;           // the character, -1 when the bytes are none of the set
+    // 0: `s` may be the start of a longer character. With no character, 1:
+    // the first byte starts none; more: bytes of the set's form that make
+    // no character (or a control character), to be dropped together.
+    std::size_t used = 0;
+    int cp = -1;  // the character, -1 when the bytes are none
   };
-  // Multi-byte sets: the character at the start of `s` (whose first byte is
-  // above 127).
-  Decoded DecodeMulti(std::string_view s) const;
+  // The character at the start of `s`, whose first byte is above 127 (the
+  // ASCII half is ASCII in every set the program takes).
+  Decoded Decode(std::string_view s) const;
 
   // The bytes that show `cp`; empty when the set lacks it.
   std::string Encode(char32_t cp) const;
 
+  // Text in this set as CP437 bytes (ASCII, control codes included, as it
+  // is). Nothing when a character has no CP437 byte or bytes are no
+  // character; `bad` then gets the bytes at fault (empty for bytes that
+  // are no character of the set).
+  std::optional<std::string> ToCp437(std::string_view text, std::string* bad = nullptr) const;
+  // CP437 bytes as text in this set, with the PC's glyphs for the control
+  // codes; "?" for each character the set lacks.
+  std::string FromCp437(std::string_view cp437) const;
+
  private:
   LocaleCharset(Kind kind, std::string name) : kind_(kind), name_(std::move(name)) { high_.fill(-1); }
+
+  // One byte sets: the character that byte `b` (128..255) stands for, -1
+  // when it is none (or a control character) of the set.
+  int HighByte(std::uint8_t b) const { return high_[b & 0x7F]; }
+  Decoded DecodeUtf8(std::string_view s) const;
+  Decoded DecodeMulti(std::string_view s) const;
 
   Kind kind_;
   std::string name_;

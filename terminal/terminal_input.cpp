@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/cp437.h"
+#include "terminal/key_sequences.h"
 
 namespace tav {
 namespace {
@@ -13,42 +14,8 @@ constexpr char kEsc = '\x1b';
 
 std::uint8_t Byte(std::string_view s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
 
-// The BIOS scan code of Alt with an ordinary key, 0 when the PC has none.
-std::uint8_t AltScan(std::uint8_t c) {
-  if (std::uint8_t letter = AltLetterScan(static_cast<char>(c))) return letter;
-  if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(120 + (c - '1'));
-  switch (c) {
-    case '0':
-      return 129;
-    case '-':
-      return 130;
-    case '=':
-      return 131;
-    case '[':
-      return 26;
-    case ']':
-      return 27;
-    case ';':
-      return 39;
-    case '\'':
-      return 40;
-    case '`':
-      return 41;
-    case '\\':
-      return 43;
-    case ',':
-      return 51;
-    case '.':
-      return 52;
-    case '/':
-      return 53;
-    default:
-      return 0;
-  }
-}
-
 void EmitAlt(std::uint8_t c, std::vector<TermInput>& out) {
-  if (std::uint8_t sc = AltScan(c)) out.emplace_back(PcKey::Extended(sc, shift::kAlt));
+  if (std::uint8_t sc = AltScan(static_cast<char>(c))) out.emplace_back(PcKey::Extended(sc, shift::kAlt));
 }
 
 // The 8-bit meta form: Alt with the byte's low seven bits.
@@ -82,88 +49,6 @@ std::uint8_t ModifierFlags(int param) {
   if (m & (2 | 8)) flags |= shift::kAlt;
   if (m & 4) flags |= shift::kCtrl;
   return flags;
-}
-
-// Keys named by a final letter (CSI or SS3): arrows, Home, End, F1-F4.
-std::uint8_t LetterKeyScan(char final) {
-  switch (final) {
-    case 'A':
-      return scan::kUp;
-    case 'B':
-      return scan::kDown;
-    case 'C':
-      return scan::kRight;
-    case 'D':
-      return scan::kLeft;
-    case 'H':
-      return scan::kHome;
-    case 'F':
-      return scan::kEnd;
-    case 'P':
-      return scan::kF1;
-    case 'Q':
-      return scan::kF1 + 1;
-    case 'R':
-      return scan::kF1 + 2;
-    case 'S':
-      return scan::kF1 + 3;
-    default:
-      return 0;
-  }
-}
-
-// The rxvt forms of shifted (CSI) and controlled (SS3) arrows.
-std::uint8_t LowerArrowScan(char final) {
-  switch (final) {
-    case 'a':
-      return scan::kUp;
-    case 'b':
-      return scan::kDown;
-    case 'c':
-      return scan::kRight;
-    case 'd':
-      return scan::kLeft;
-    default:
-      return 0;
-  }
-}
-
-// Keys of the form CSI n ~ (and rxvt's $ ^ @ endings).
-std::uint8_t TildeKeyScan(int n) {
-  switch (n) {
-    case 1:
-    case 7:
-      return scan::kHome;
-    case 2:
-      return scan::kIns;
-    case 3:
-      return scan::kDel;
-    case 4:
-    case 8:
-      return scan::kEnd;
-    case 5:
-      return scan::kPgUp;
-    case 6:
-      return scan::kPgDn;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return static_cast<std::uint8_t>(scan::kF1 + (n - 11));
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return static_cast<std::uint8_t>(scan::kF1 + 5 + (n - 17));
-    case 23:
-      return scan::kF11;
-    case 24:
-      return scan::kF12;
-    default:
-      return 0;
-  }
 }
 
 // The parameters of a control sequence, "1;2;3" or with sub-parameters
@@ -223,24 +108,18 @@ std::optional<PcKey> KeyOfCode(int code, int modifiers, ModifierBits bits) {
   const bool ctrl = (m & 4) != 0;
   const bool alt = (m & 2) != 0 || (m & (bits == ModifierBits::kXterm ? 8 : 32)) != 0;
   if (bits == ModifierBits::kKitty && (m & (8 | 16)) != 0) return std::nullopt;
-  switch (code) {
-    case 27:
-      return PcKey::Char(27);
-    case 13:
-      return alt ? PcKey::Extended(scan::kAltEnter, shift::kAlt) : PcKey::Char(13);
-    case 9:
-      if (alt) return PcKey::Extended(scan::kAltTab, shift::kAlt);
-      return shifted ? PcKey::Extended(scan::kShiftTab, shift::kShift) : PcKey::Char(9);
-    case 8:
-    case 127:
-      return alt ? PcKey::Extended(scan::kAltBackspace, shift::kAlt) : PcKey::Char(8);
-    default:
-      break;
+  // Escape, Enter, Tab and Backspace: their classic bytes, with ESC in
+  // front for Alt, as the table gives them.
+  if (code == 27) return PcKey::Char(27);
+  if (code == 13 || code == 9 || code == 8 || code == 127) {
+    if (alt) return BuiltInKey(std::string{kEsc, static_cast<char>(code)});
+    if (code == 9 && shifted) return BuiltInKey("\x1b[Z");
+    return PcKey::Char(code == 127 ? 8 : static_cast<std::uint8_t>(code));
   }
   if (code >= 0x20 && code < 0x7F) {
     const auto c = static_cast<std::uint8_t>(code);
     if (alt) {
-      const std::uint8_t sc = AltScan(c);
+      const std::uint8_t sc = AltScan(static_cast<char>(c));
       if (sc == 0) return std::nullopt;
       return PcKey::Extended(sc, shift::kAlt);
     }
@@ -291,17 +170,17 @@ void EmitMouse(int code, int x, int y, bool release, std::vector<TermInput>& out
 
 InputDecoder::InputDecoder(std::shared_ptr<const LocaleCharset> charset)
     : charset_(charset ? std::move(charset) : LocaleCharset::Ascii()),
-      utf8_(charset_->kind() == LocaleCharset::Kind::kUtf8) {}
+      utf8_(charset_->kind() == LocaleCharset::Kind::kUtf8),
+      keys_(BuiltInKeySequences()) {}
 
 void InputDecoder::AddKeyString(const std::string& sequence, PcKey key) {
   if (sequence.size() < 2 || sequence[0] != kEsc || sequence.size() > kMaxSequence) return;
-  keyStrings_[sequence] = key;
+  keys_[sequence] = key;
 }
 
-bool InputDecoder::LookUpKeyString(std::string_view seq, std::uint8_t mods,
-                                   std::vector<TermInput>& out) const {
-  auto it = keyStrings_.find(seq);
-  if (it == keyStrings_.end()) return false;
+bool InputDecoder::LookUpKey(std::string_view seq, std::uint8_t mods, std::vector<TermInput>& out) const {
+  auto it = keys_.find(seq);
+  if (it == keys_.end()) return false;
   PcKey key = it->second;
   if (key.extended()) key.flags |= mods;
   out.emplace_back(key);
@@ -379,10 +258,8 @@ std::size_t InputDecoder::DecodeOne(std::string_view s, bool final, std::vector<
     out.emplace_back(PcKey::Extended(3));  // Ctrl-@, as the BIOS reports it
   } else if (b < 0x80) {
     out.emplace_back(PcKey::Char(b));
-  } else if (utf8_) {
-    return DecodeUtf8(s, final, out);
   } else {
-    return DecodeLocale(s, final, out);
+    return DecodeTyped(s, final, out);
   }
   return 1;
 }
@@ -409,36 +286,64 @@ std::size_t InputDecoder::DecodeEscape(std::string_view s, bool final, std::vect
     out.emplace_back(PcKey::Char(27));  // the first of two ESC presses
     return 1;
   }
-  if (LookUpKeyString(s.substr(0, 2), 0, out)) return 2;
-  if (c >= 0x20 && c < 0x7F) {
-    EmitAlt(c, out);  // a character without an Alt form on the PC is dropped with its ESC
-    return 2;
-  }
-  // Alt with a control key: the PC's Alt forms of Backspace, Enter and Tab;
-  // any other chord (Alt-Ctrl-A) has none and is dropped whole. Never ESC
-  // and then the rest: a stray ESC would leave the form.
-  switch (c) {
-    case 0x7F:
-    case 0x08:
-      out.emplace_back(PcKey::Extended(scan::kAltBackspace, shift::kAlt));
-      return 2;
-    case '\r':
-      out.emplace_back(PcKey::Extended(scan::kAltEnter, shift::kAlt));
-      return 2;
-    case '\t':
-      out.emplace_back(PcKey::Extended(scan::kAltTab, shift::kAlt));
-      return 2;
-    default:
-      break;
-  }
+  // Alt with a character or with Backspace, Enter or Tab. Any other pair is
+  // no PC key (Alt-Ctrl-A, Alt with a character the PC has no Alt form of)
+  // and is dropped whole: never ESC and then the rest, as a stray ESC would
+  // leave the form.
+  if (LookUpKey(s.substr(0, 2), 0, out)) return 2;
   if (c < 0x80 || charset_->kind() == LocaleCharset::Kind::kSingleByte) return 2;
-  // Alt with a typed character beyond ASCII (Alt-é): the PC has no such
-  // key. The whole character goes with its ESC.
+  // Alt with a typed character beyond ASCII (Alt-é): the whole character
+  // goes with its ESC.
   std::vector<TermInput> character;
-  const std::size_t used =
-      utf8_ ? DecodeUtf8(s.substr(1), final, character) : DecodeLocale(s.substr(1), final, character);
+  const std::size_t used = DecodeTyped(s.substr(1), final, character);
   return used == 0 ? 0 : used + 1;
 }
+
+// The modifiers that a sequence with parameters adds to the key of its form
+// without them: xterm's modifier parameter, and the endings by which rxvt
+// says Shift and Ctrl.
+namespace {
+
+struct Ending {
+  char final;
+  std::uint8_t flags;
+};
+// CSI n ~ with rxvt's endings: ^ Ctrl, @ Shift-Ctrl, $ Shift.
+constexpr Ending kTildeEndings[] = {
+    {'~', 0},
+    {'^', shift::kCtrl},
+    {'@', shift::kShift | shift::kCtrl},
+    {'$', shift::kShift},
+};
+
+const Ending* TildeEnding(char f) {
+  for (const Ending& e : kTildeEndings) {
+    if (e.final == f) return &e;
+  }
+  return nullptr;
+}
+
+// The form without parameters of CSI params `f`: CSI n ~ for the numbered
+// keys, CSI f for the rest.
+std::string CsiForm(char f, int number) {
+  if (TildeEnding(f) != nullptr) return "\x1b[" + std::to_string(number) + "~";
+  return std::string("\x1b[") + f;
+}
+
+// The key of the built-in `form`, with the modifiers `mods` and those of
+// its ending; the modifier parameter's `modifier` only where the form names
+// none of its own.
+void EmitKeyOfForm(const std::string& form, std::uint8_t mods, std::uint8_t endingFlags,
+                   std::vector<TermInput>& out, std::uint8_t modifier = 0) {
+  const auto key = BuiltInKey(form);
+  if (!key || !key->extended()) return;
+  PcKey k = *key;
+  if (k.flags == 0) k.flags = modifier;
+  k.flags |= static_cast<std::uint8_t>(mods | endingFlags);
+  out.emplace_back(k);
+}
+
+}  // namespace
 
 std::size_t InputDecoder::DecodeCsi(std::string_view s, std::size_t start, std::uint8_t mods, bool final,
                                     std::vector<TermInput>& out) {
@@ -447,10 +352,7 @@ std::size_t InputDecoder::DecodeCsi(std::string_view s, std::size_t start, std::
   // The Linux console's F1-F5: ESC [ [ A .. ESC [ [ E.
   if (s[i] == '[') {
     if (i + 1 >= s.size()) return final ? s.size() : 0;
-    const char f = s[i + 1];
-    if (LookUpKeyString(s.substr(0, i + 2), mods, out)) return i + 2;
-    if (f >= 'A' && f <= 'E')
-      out.emplace_back(PcKey::Extended(static_cast<std::uint8_t>(scan::kF1 + (f - 'A')), mods));
+    LookUpKey(s.substr(0, i + 2), mods, out);
     return i + 2;
   }
   // The older mouse encoding: ESC [ M and three bytes (button, column, row, each + 32).
@@ -464,18 +366,11 @@ std::size_t InputDecoder::DecodeCsi(std::string_view s, std::size_t start, std::
   const std::size_t paramsEnd = i;
   // rxvt ends its shifted keys with "$" (ESC [ 2 $), which is otherwise an
   // intermediate byte; no key the terminal sends uses it as one.
-  if (i < s.size() && s[i] == '$' && i > start && s[start] >= '0' && s[start] <= '9' && i < kMaxSequence) {
-    const std::size_t end = i + 1;
-    if (LookUpKeyString(s.substr(0, end), mods, out)) return end;
-    const auto params = Params(s.substr(start, i - start));
-    if (params && params->values.size() == 1) {
-      if (std::uint8_t sc = TildeKeyScan(params->values.front())) {
-        out.emplace_back(PcKey::Extended(sc, static_cast<std::uint8_t>(mods | shift::kShift)));
-      }
-    }
-    return end;
+  const bool rxvtShifted =
+      i < s.size() && s[i] == '$' && i > start && s[start] >= '0' && s[start] <= '9' && i < kMaxSequence;
+  if (!rxvtShifted) {
+    while (i < s.size() && Byte(s, i) >= 0x20 && Byte(s, i) <= 0x2F) ++i;
   }
-  while (i < s.size() && Byte(s, i) >= 0x20 && Byte(s, i) <= 0x2F) ++i;
   if (i >= s.size()) {
     if (final) return s.size();
     if (s.size() > kMaxSequence) {
@@ -485,54 +380,51 @@ std::size_t InputDecoder::DecodeCsi(std::string_view s, std::size_t start, std::
     return 0;
   }
   const std::uint8_t fb = Byte(s, i);
-  if (fb < 0x40 || fb > 0x7E) return i;  // broken off: drop what came so far
+  if (!rxvtShifted && (fb < 0x40 || fb > 0x7E)) return i;  // broken off: drop what came so far
   const std::size_t end = i + 1;
   if (end > kMaxSequence) return end;
-  if (LookUpKeyString(s.substr(0, end), mods, out)) return end;
+  if (LookUpKey(s.substr(0, end), mods, out)) return end;
   if (paramsEnd != i) return end;  // intermediates: no key uses them
 
-  std::string_view p = s.substr(start, paramsEnd - start);
+  DecodeCsiParameters(s.substr(start, paramsEnd - start), static_cast<char>(fb), rxvtShifted, mods, out);
+  return end;
+}
+
+void InputDecoder::DecodeCsiParameters(std::string_view p, char f, bool rxvtShifted, std::uint8_t mods,
+                                       std::vector<TermInput>& out) {
   const char prefix = !p.empty() && (p[0] == '<' || p[0] == '=' || p[0] == '>' || p[0] == '?') ? p[0] : 0;
   if (prefix) p.remove_prefix(1);
   const auto params = Params(p);
-  if (!params) return end;
+  if (!params) return;
   const std::vector<int>& v = params->values;
-  const char f = static_cast<char>(fb);
-
+  if (rxvtShifted) {
+    if (v.size() == 1) EmitKeyOfForm(CsiForm(f, v[0]), mods, shift::kShift, out);
+    return;
+  }
   if (prefix == '<') {  // SGR mouse: ESC [ < button ; column ; row M (m: release)
     if ((f == 'M' || f == 'm') && v.size() == 3) EmitMouse(v[0], v[1], v[2], f == 'm', out);
-    return end;
+    return;
   }
-  if (prefix) return end;
-  if (params->event == 3) return end;  // a key's release: only presses are keys
-  if (f == 'u') {                      // CSI u: ESC [ code ; modifiers u
+  if (prefix) return;
+  if (params->event == 3) return;  // a key's release: only presses are keys
+  if (f == 'u') {                  // CSI u: ESC [ code ; modifiers u
     if (auto key = KeyOfCode(v[0], v.size() >= 2 ? v[1] : 1, ModifierBits::kKitty)) out.emplace_back(*key);
-    return end;
+    return;
   }
   if (f == '~' && v[0] == 27 && v.size() >= 3) {  // modifyOtherKeys: ESC [ 27 ; modifiers ; code ~
     if (auto key = KeyOfCode(v[2], v[1], ModifierBits::kXterm)) out.emplace_back(*key);
-    return end;
+    return;
   }
   if (f == 'M' && v.size() == 3) {  // urxvt's decimal mouse form
     EmitMouse(v[0] - 32, v[1], v[2], false, out);
-    return end;
+    return;
   }
-  const std::uint8_t flags = static_cast<std::uint8_t>(mods | (v.size() >= 2 ? ModifierFlags(v[1]) : 0));
-  if (std::uint8_t sc = LetterKeyScan(f)) {
-    out.emplace_back(PcKey::Extended(sc, flags));
-  } else if (f == 'Z') {
-    out.emplace_back(PcKey::Extended(scan::kShiftTab, static_cast<std::uint8_t>(shift::kShift | mods)));
-  } else if (std::uint8_t arrow = LowerArrowScan(f)) {
-    out.emplace_back(PcKey::Extended(arrow, static_cast<std::uint8_t>(shift::kShift | mods)));
-  } else if (f == '~' || f == '^' || f == '@') {
-    if (std::uint8_t tilde = TildeKeyScan(v[0])) {
-      std::uint8_t fl = flags;
-      if (f == '^') fl |= shift::kCtrl;
-      if (f == '@') fl |= shift::kShift | shift::kCtrl;
-      out.emplace_back(PcKey::Extended(tilde, fl));
-    }
-  }
-  return end;  // anything else is no key: swallowed
+  // A key and xterm's modifier parameter (ESC [ 1 ; 5 A, ESC [ 5 ; 3 ~); a
+  // key whose form names a modifier of its own (rxvt's ESC [ a) takes none.
+  // Anything else is no key: swallowed.
+  const Ending* ending = TildeEnding(f);
+  const std::uint8_t modifier = v.size() >= 2 ? ModifierFlags(v[1]) : 0;
+  EmitKeyOfForm(CsiForm(f, v[0]), mods, static_cast<std::uint8_t>(ending ? ending->flags : 0), out, modifier);
 }
 
 std::size_t InputDecoder::DecodeSs3(std::string_view s, std::size_t start, std::uint8_t mods, bool final,
@@ -555,86 +447,43 @@ std::size_t InputDecoder::DecodeSs3(std::string_view s, std::size_t start, std::
     return i;
   }
   const std::size_t end = i + 1;
-  if (LookUpKeyString(s.substr(0, end), mods, out)) return end;
+  if (LookUpKey(s.substr(0, end), mods, out)) return end;
   const auto params = Params(s.substr(start, i - start));
   std::uint8_t flags = mods;
   if (params) flags |= ModifierFlags(params->values.back());
-  const char f = static_cast<char>(fb);
-  if (std::uint8_t sc = LetterKeyScan(f)) {
-    out.emplace_back(PcKey::Extended(sc, flags));
-  } else if (std::uint8_t arrow = LowerArrowScan(f)) {
-    out.emplace_back(PcKey::Extended(arrow, static_cast<std::uint8_t>(flags | shift::kCtrl)));
-  } else if (f == 'M') {
-    out.emplace_back(PcKey::Char(13));  // keypad Enter
-  } else if (f == 'X') {
-    out.emplace_back(PcKey::Char('='));
-  } else if (f >= 'j' && f <= 'y') {  // the keypad in application mode
-    static constexpr std::array<char, 16> kPad = {'*', '+', ',', '-', '.', '/', '0', '1',
-                                                  '2', '3', '4', '5', '6', '7', '8', '9'};
-    out.emplace_back(PcKey::Char(static_cast<std::uint8_t>(kPad[f - 'j'])));
+  if (const auto key = BuiltInKey(std::string("\x1bO") + static_cast<char>(fb))) {
+    PcKey k = *key;
+    if (k.extended()) k.flags |= flags;
+    out.emplace_back(k);
   }
   return end;
 }
 
-std::size_t InputDecoder::DecodeUtf8(std::string_view s, bool final, std::vector<TermInput>& out) {
+std::size_t InputDecoder::DecodeTyped(std::string_view s, bool final, std::vector<TermInput>& out) {
   const std::uint8_t b = Byte(s, 0);
-  const std::size_t len = b >= 0xC2 && b <= 0xDF   ? 2
-                          : b >= 0xE0 && b <= 0xEF ? 3
-                          : b >= 0xF0 && b <= 0xF4 ? 4
-                                                   : 0;
-  if (len == 0) {  // never the start of a UTF-8 character: the 8-bit meta form
-    EmitMeta(b, out);
-    return 1;
-  }
-  char32_t cp = b & (0x7F >> len);
-  for (std::size_t k = 1; k < len; ++k) {
-    if (k >= s.size()) {
-      if (!final) return 0;
-      EmitMeta(b, out);
-      return 1;
-    }
-    const std::uint8_t c = Byte(s, k);
-    if ((c & 0xC0) != 0x80) {  // broken off: the lead byte alone was meta
-      EmitMeta(b, out);
-      return 1;
-    }
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-  if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return len;
-  if (cp == kMetaX || cp == kMetaShiftX) {
+  // In a one-byte set f8 and d8 are the two Alt-X forms whatever they are
+  // in it; in UTF-8 the characters U+00F8 and U+00D8 are.
+  if (charset_->kind() == LocaleCharset::Kind::kSingleByte && (b == kMetaX || b == kMetaShiftX)) {
     EmitAltX(out);
-  } else {
-    EmitTyped(cp, out);
-  }
-  return len;
-}
-
-std::size_t InputDecoder::DecodeLocale(std::string_view s, bool final, std::vector<TermInput>& out) {
-  const std::uint8_t b = Byte(s, 0);
-  if (charset_->kind() == LocaleCharset::Kind::kSingleByte) {
-    // A byte that is a character of the locale is that character, but for
-    // the two Alt-X forms; only one that is none may be the meta form.
-    if (b == kMetaX || b == kMetaShiftX) {
-      EmitAltX(out);
-    } else if (const int cp = charset_->HighByte(b); cp >= 0) {
-      EmitTyped(static_cast<char32_t>(cp), out);
-    } else {
-      EmitMeta(b, out);
-    }
     return 1;
   }
-  const LocaleCharset::Decoded d = charset_->DecodeMulti(s);
+  const LocaleCharset::Decoded d = charset_->Decode(s);
   if (d.used == 0) {
     if (!final) return 0;
     EmitMeta(b, out);  // broken off: the lead byte alone was meta
     return 1;
   }
   if (d.cp < 0) {
-    EmitMeta(b, out);
-    return 1;
+    // A byte that starts no character is the 8-bit meta form; bytes of the
+    // set's form that make none are dropped together.
+    if (d.used == 1) EmitMeta(b, out);
+    return d.used;
   }
-  EmitTyped(static_cast<char32_t>(d.cp), out);
+  if (utf8_ && (d.cp == static_cast<int>(kMetaX) || d.cp == static_cast<int>(kMetaShiftX))) {
+    EmitAltX(out);
+  } else {
+    EmitTyped(static_cast<char32_t>(d.cp), out);
+  }
   return d.used;
 }
 

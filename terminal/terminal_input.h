@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "terminal/key_sequences.h"
 #include "terminal/locale_charset.h"
 
 namespace tav {
@@ -51,16 +51,13 @@ class InputDecoder {
   // Typed characters arrive in `charset`, the locale's character set. Bytes
   // that are no character of it are the 8-bit meta form of Alt.
   explicit InputDecoder(std::shared_ptr<const LocaleCharset> charset);
-  // `utf8`: typed characters arrive as UTF-8; else as in the C locale, where
-  // every byte from 128 up is the 8-bit meta form of Alt.
-  explicit InputDecoder(bool utf8 = true)
-      : InputDecoder(utf8 ? LocaleCharset::Utf8() : LocaleCharset::Ascii()) {}
 
   void SetEscWaitMs(int ms) { escWaitMs_ = ms < 0 ? 0 : ms; }
 
-  // A key's sequence as the terminal's description gives it; it wins over
-  // the built-in reading of the same bytes. Only sequences that begin with
-  // ESC are taken.
+  // A key's sequence as the terminal's description gives it: a row of the
+  // decoder's table of fixed sequences, which wins over the built-in row
+  // of the same bytes. (The forms with parameters are read from the
+  // built-in rows.) Only sequences that begin with ESC are taken.
   void AddKeyString(const std::string& sequence, PcKey key);
 
   // Decodes `bytes`, appending what they complete to `out`. An unfinished
@@ -81,12 +78,18 @@ class InputDecoder {
   std::size_t DecodeEscape(std::string_view s, bool final, std::vector<TermInput>& out);
   std::size_t DecodeCsi(std::string_view s, std::size_t start, std::uint8_t mods, bool final,
                         std::vector<TermInput>& out);
+  // The parameters `p` and final byte `f` of a complete CSI sequence that
+  // is no row of the table: mouse reports, the extended keyboard encodings
+  // and the keys with a modifier parameter.
+  void DecodeCsiParameters(std::string_view p, char f, bool rxvtShifted, std::uint8_t mods,
+                           std::vector<TermInput>& out);
   std::size_t DecodeSs3(std::string_view s, std::size_t start, std::uint8_t mods, bool final,
                         std::vector<TermInput>& out);
-  std::size_t DecodeUtf8(std::string_view s, bool final, std::vector<TermInput>& out);
-  // A byte above 127 in a locale other than UTF-8.
-  std::size_t DecodeLocale(std::string_view s, bool final, std::vector<TermInput>& out);
-  bool LookUpKeyString(std::string_view seq, std::uint8_t mods, std::vector<TermInput>& out) const;
+  // A byte above 127: a typed character of the locale's set, or the 8-bit
+  // meta form of Alt.
+  std::size_t DecodeTyped(std::string_view s, bool final, std::vector<TermInput>& out);
+  // The row of the table for the whole of `seq`, with `mods` added.
+  bool LookUpKey(std::string_view seq, std::uint8_t mods, std::vector<TermInput>& out) const;
   void Run(bool final, std::vector<TermInput>& out);
 
   std::shared_ptr<const LocaleCharset> charset_;
@@ -96,7 +99,8 @@ class InputDecoder {
   // Inside an overlong control sequence, bytes are dropped up to its final
   // byte: 1 while in its parameters, 2 once in its intermediates.
   int skipping_ = 0;
-  std::map<std::string, PcKey, std::less<>> keyStrings_;
+  // The fixed sequences: the built-in rows and the terminal description's.
+  KeySequenceTable keys_;
 };
 
 // The lone-ESC wait for this run: ESCDELAY in milliseconds where it is set

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/decoders.h"
 #include "support/key_forms.h"
 
 namespace tav {
@@ -22,7 +23,7 @@ TermMouse Mouse(Kind kind, int button, int col, int row) { return TermMouse{kind
 
 // Everything `bytes` decode to, the terminal going quiet at the end.
 std::vector<TermInput> Decode(const std::string& bytes, bool utf8 = true) {
-  InputDecoder d(utf8);
+  InputDecoder d = test::Decoder(utf8);
   std::vector<TermInput> out;
   d.Feed(bytes, out);
   d.Flush(out);
@@ -188,7 +189,7 @@ TEST(InputDecoder, DecodesEveryKnownForm) {
 TEST(InputDecoder, SplitReadsGiveTheSameResult) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
-    InputDecoder d(c.utf8);
+    InputDecoder d = test::Decoder(c.utf8);
     std::vector<TermInput> out;
     for (char b : c.bytes) d.Feed(std::string(1, b), out);
     d.Flush(out);
@@ -295,6 +296,13 @@ TEST(InputDecoder, TypedTextAndAltXInEachLocalesCharacterSet) {
        "a",
        {Ch('a')}},
       {"EUC-JP", "a lead byte broken off", "\xa6", {}},
+      // GB18030 has a four-byte form for every character, the C1 control
+      // codes too: none is a key, and none leaves its digits behind.
+      {"GB18030",
+       "a C1 control in four bytes: dropped whole",
+       "\x81\x30\x81\x37"
+       "a",
+       {Ch('a')}},
       {"EUC-JP",
        "esc and a character: dropped whole",
        E + "\xa6\xc1"
@@ -336,7 +344,7 @@ struct GapCase {
 };
 
 std::vector<TermInput> DecodeWithGaps(const std::vector<Piece>& pieces, int escWaitMs) {
-  InputDecoder d;
+  InputDecoder d = test::Decoder();
   d.SetEscWaitMs(escWaitMs);
   std::vector<TermInput> out;
   for (const Piece& p : pieces) {
@@ -375,7 +383,7 @@ TEST(InputDecoder, SplitSequencesWithGapsAndTheEscWait) {
 }
 
 TEST(InputDecoder, WaitsAreTheEscWaitAndAtLeastTheSequenceWait) {
-  InputDecoder d;
+  InputDecoder d = test::Decoder();
   std::vector<TermInput> out;
   EXPECT_EQ(d.pendingWaitMs(), 0);
   d.Feed(E, out);
@@ -450,7 +458,7 @@ TEST(InputDecoder, GnuScreenIsStyWithoutTmuxOrTheInnerOfTheTwo) {
 }
 
 TEST(InputDecoder, FlushEndsAnOverlongSequenceSkip) {
-  InputDecoder d;
+  InputDecoder d = test::Decoder();
   std::vector<TermInput> out;
   d.Feed(E + "[" + std::string(100, '1'), out);  // far too long: being skipped
   EXPECT_TRUE(d.pending());
@@ -464,7 +472,7 @@ TEST(InputDecoder, FlushEndsAnOverlongSequenceSkip) {
 }
 
 TEST(InputDecoder, TerminalDescriptionStringsWin) {
-  InputDecoder d;
+  InputDecoder d = test::Decoder();
   d.AddKeyString(E + "A", Ext(scan::kUp));    // a VT52-style arrow, not Alt-A
   d.AddKeyString(E + "[1~", Ext(scan::kF1));  // a made-up terminal's F1
   d.AddKeyString("\x7f", Ext(scan::kDel));    // not an escape sequence: ignored
