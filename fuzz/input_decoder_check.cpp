@@ -71,7 +71,7 @@ std::size_t EscapesGiven(const std::vector<TermInput>& events) {
 std::string CheckIn(const std::shared_ptr<const LocaleCharset>& charset, const std::uint8_t* data,
                     std::size_t size) {
   const bool gaps = (data[0] & 0x40) != 0;
-  const int escWaitMs = (data[0] & 0x20) != 0   ? InputDecoder::kScreenEscWaitMs
+  const int escWaitMs = (data[0] & 0x20) != 0   ? InputDecoder::kMultiplexerEscWaitMs
                         : (data[0] & 0x10) != 0 ? 0
                                                 : InputDecoder::kDefaultEscWaitMs;
   const std::size_t step = (data[0] & 0x0F) + 1;

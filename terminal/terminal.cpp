@@ -56,7 +56,8 @@ TerminalBackend::TerminalBackend(int inFd, int outFd)
       presenter_(info_.caps),
       decoder_(charset_) {
   for (const auto& [sequence, key] : info_.keys) decoder_.AddKeyString(sequence, key);
-  decoder_.SetEscWaitMs(EscWaitFromEnvironment(std::getenv("ESCDELAY"), underScreen_));
+  decoder_.SetEscWaitMs(EscWaitFromEnvironment(
+      std::getenv("ESCDELAY"), underScreen_ || UnderTmux(std::getenv("TMUX"), std::getenv("TERM"))));
   std::error_code ec;
   mouseButtons_ = MouseButtonsFor(info_.name, info_.hasMouseKey, std::filesystem::exists("/dev/gpmctl", ec));
   // GNU screen holds a lone ESC for as long as any mouse tracking mode is

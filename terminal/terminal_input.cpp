@@ -193,14 +193,20 @@ int InputDecoder::pendingWaitMs() const {
   return std::max(escWaitMs_, kSequenceWaitMs);
 }
 
-int EscWaitFromEnvironment(const char* escdelay, bool underGnuScreen) {
+int EscWaitFromEnvironment(const char* escdelay, bool multiplexer) {
   if (escdelay != nullptr && *escdelay != '\0') {
     long ms = 0;
     const char* p = escdelay;
     for (; *p >= '0' && *p <= '9' && ms <= 60000; ++p) ms = ms * 10 + (*p - '0');
     if (*p == '\0' && ms <= 60000) return static_cast<int>(ms);
   }
-  return underGnuScreen ? InputDecoder::kScreenEscWaitMs : InputDecoder::kDefaultEscWaitMs;
+  return multiplexer ? InputDecoder::kMultiplexerEscWaitMs : InputDecoder::kDefaultEscWaitMs;
+}
+
+bool UnderTmux(const char* tmux, const char* term) {
+  if (tmux == nullptr || *tmux == '\0' || term == nullptr) return false;
+  const std::string_view t = term;
+  return t.starts_with("tmux") || t.starts_with("screen");
 }
 
 bool UnderGnuScreen(const char* sty, const char* tmux, const char* term) {

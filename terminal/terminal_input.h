@@ -39,9 +39,10 @@ class InputDecoder {
   // link. ESC only leaves the form or ends an entry, where a fifth of a
   // second costs nothing and a false ESC costs everything.
   static constexpr int kDefaultEscWaitMs = 200;
-  // Under GNU screen, which holds a lone ESC for its own map timeout and
-  // joins split sequences itself before passing them on.
-  static constexpr int kScreenEscWaitMs = 10;
+  // Under tmux and GNU screen, which hold a lone ESC back for a wait of
+  // their own (tmux's escape-time, screen's maptimeout) and pass a key's
+  // sequence on whole.
+  static constexpr int kMultiplexerEscWaitMs = 10;
   // How long the rest of a sequence that has clearly begun may take, at the
   // least: as long as a lone ESC waits.
   static constexpr int kSequenceWaitMs = 200;
@@ -105,8 +106,15 @@ class InputDecoder {
 
 // The lone-ESC wait for this run: ESCDELAY in milliseconds where it is set
 // to a number (as ncurses reads it), else the default, or the short wait
-// under GNU screen. `escdelay` is the variable's value, null when unset.
-int EscWaitFromEnvironment(const char* escdelay, bool underGnuScreen);
+// under tmux or GNU screen (`multiplexer`). `escdelay` is the variable's
+// value, null when unset.
+int EscWaitFromEnvironment(const char* escdelay, bool multiplexer);
+
+// tmux is the terminal: TMUX is set and TERM is one that tmux gives its
+// panes ("tmux", "screen" and their variants). A TMUX that a program in
+// another terminal inherited (an xterm started from a pane, a remote login
+// from one) comes with that terminal's TERM.
+bool UnderTmux(const char* tmux, const char* term);
 
 // GNU screen is the terminal: STY is set and TMUX is not (a tmux inside
 // screen is the terminal itself). With both set, one runs inside the other:

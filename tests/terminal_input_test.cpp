@@ -356,7 +356,7 @@ std::vector<TermInput> DecodeWithGaps(const std::vector<Piece>& pieces, int escW
 }
 
 constexpr int kDefault = InputDecoder::kDefaultEscWaitMs;
-constexpr int kScreen = InputDecoder::kScreenEscWaitMs;
+constexpr int kShort = InputDecoder::kMultiplexerEscWaitMs;
 
 TEST(InputDecoder, SplitSequencesWithGapsAndTheEscWait) {
   const GapCase cases[] = {
@@ -371,8 +371,11 @@ TEST(InputDecoder, SplitSequencesWithGapsAndTheEscWait) {
       {"ESCDELAY 50: 100 ms apart are two keys", {{E, 0}, {"x", 100}}, 50, {Ch(27), Ch('x')}},
       {"ESCDELAY 1000: 600 ms apart is one key", {{E, 0}, {"x", 600}}, 1000, {Alt(scan::kAltX)}},
       {"ESCDELAY 0: ESC at the end of a read", {{E, 0}, {"x", 0}}, 0, {Ch(27), Ch('x')}},
-      {"under screen esc then x", {{E, 0}, {"x", 50}}, kScreen, {Ch(27), Ch('x')}},
-      {"under screen a begun sequence still waits", {{E + "[", 0}, {"A", 100}}, kScreen, {Ext(scan::kUp)}},
+      {"under a multiplexer esc then x", {{E, 0}, {"x", 50}}, kShort, {Ch(27), Ch('x')}},
+      {"under a multiplexer a begun sequence still waits",
+       {{E + "[", 0}, {"A", 100}},
+       kShort,
+       {Ext(scan::kUp)}},
       {"sequence broken off by a long gap", {{E + "[1", 0}, {"~", 300}}, kDefault, {Ch('~')}},
       {"two escs apart", {{E, 0}, {E, 250}}, kDefault, {Ch(27), Ch(27)}},
   };
@@ -398,11 +401,11 @@ TEST(InputDecoder, WaitsAreTheEscWaitAndAtLeastTheSequenceWait) {
   EXPECT_EQ(Show(out), Show({Ext(scan::kHome)}));
   EXPECT_FALSE(d.pending());
 
-  d.SetEscWaitMs(InputDecoder::kScreenEscWaitMs);
+  d.SetEscWaitMs(InputDecoder::kMultiplexerEscWaitMs);
   d.Feed(E, out);
-  EXPECT_EQ(d.pendingWaitMs(), InputDecoder::kScreenEscWaitMs);
+  EXPECT_EQ(d.pendingWaitMs(), InputDecoder::kMultiplexerEscWaitMs);
   d.Feed("O", out);
-  EXPECT_EQ(d.pendingWaitMs(), InputDecoder::kScreenEscWaitMs) << "ESC O may be Alt-O";
+  EXPECT_EQ(d.pendingWaitMs(), InputDecoder::kMultiplexerEscWaitMs) << "ESC O may be Alt-O";
   d.Feed("1", out);
   EXPECT_EQ(d.pendingWaitMs(), InputDecoder::kSequenceWaitMs);
   d.SetEscWaitMs(1000);
@@ -412,7 +415,7 @@ TEST(InputDecoder, WaitsAreTheEscWaitAndAtLeastTheSequenceWait) {
 TEST(InputDecoder, EscWaitFromTheEnvironment) {
   struct EnvCase {
     const char* escdelay;
-    bool screen;
+    bool multiplexer;
     int want;
   };
   const EnvCase cases[] = {
@@ -421,12 +424,12 @@ TEST(InputDecoder, EscWaitFromTheEnvironment) {
       {"1000", false, 1000},      {"abc", false, kDefault},
       {"12x", false, kDefault},   {"-5", false, kDefault},
       {" 5", false, kDefault},    {"99999999999", false, kDefault},
-      {nullptr, true, kScreen},   {"", true, kScreen},
+      {nullptr, true, kShort},    {"", true, kShort},
       {"300", true, 300},
   };
   for (const EnvCase& c : cases) {
-    EXPECT_EQ(EscWaitFromEnvironment(c.escdelay, c.screen), c.want)
-        << (c.escdelay ? c.escdelay : "(unset)") << (c.screen ? " under screen" : "");
+    EXPECT_EQ(EscWaitFromEnvironment(c.escdelay, c.multiplexer), c.want)
+        << (c.escdelay ? c.escdelay : "(unset)") << (c.multiplexer ? " under a multiplexer" : "");
   }
 }
 
@@ -454,6 +457,34 @@ TEST(InputDecoder, GnuScreenIsStyWithoutTmuxOrTheInnerOfTheTwo) {
   for (const ScreenCase& c : cases) {
     EXPECT_EQ(UnderGnuScreen(c.sty, c.tmux, c.term), c.screen)
         << (c.sty ? c.sty : "-") << " " << (c.tmux ? c.tmux : "-") << " " << (c.term ? c.term : "-");
+  }
+}
+
+// tmux holds a lone ESC back itself, so the program's wait is short there;
+// but only in tmux's own panes: a TMUX inherited by another terminal (an
+// xterm started from a pane) comes with that terminal's TERM.
+TEST(InputDecoder, TmuxIsTmuxSetWithATermThatTmuxGivesItsPanes) {
+  struct TmuxCase {
+    const char *tmux, *term;
+    bool tmuxIsTheTerminal;
+  };
+  const char* tmux = "/tmp/tmux-1000/default,4242,0";
+  const TmuxCase cases[] = {
+      {tmux, "tmux-256color", true},
+      {tmux, "tmux", true},
+      {tmux, "screen", true},
+      {tmux, "screen-256color", true},
+      {tmux, "screen.xterm-256color", true},  // GNU screen inside tmux: short as well
+      {tmux, "xterm-256color", false},
+      {tmux, "linux", false},
+      {tmux, nullptr, false},
+      {"", "tmux-256color", false},
+      {nullptr, "tmux-256color", false},
+      {nullptr, "screen", false},
+  };
+  for (const TmuxCase& c : cases) {
+    EXPECT_EQ(UnderTmux(c.tmux, c.term), c.tmuxIsTheTerminal)
+        << (c.tmux ? c.tmux : "-") << " " << (c.term ? c.term : "-");
   }
 }
 

@@ -5,12 +5,14 @@
 // user's screen runs inside their terminal).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -391,6 +393,81 @@ INSTANTIATE_TEST_SUITE_P(
                                  "startup_message off\ndefscrollback 5000\naltscreen on\ndefbce on\n"
                                  "defutf8 on\nvbell off\n"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// --- ESC under tmux
+
+// The timeouts of the waits for input (the polls on the terminal and the
+// wake-up pipe) that the program made after it read a lone ESC, in the
+// trace strace wrote of its reads and polls.
+std::vector<int> WaitsAfterLoneEsc(const std::string& trace) {
+  std::vector<int> waits;
+  bool afterEsc = false;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("read(0, \"\\33\", ")) {
+      afterEsc = true;
+      waits.clear();
+    } else if (afterEsc && line.starts_with("poll([{fd=0, events=POLLIN}, {fd=")) {
+      const std::size_t close = line.find(')');
+      const std::size_t comma = line.rfind(", ", close);
+      if (close != std::string::npos && comma != std::string::npos) {
+        waits.push_back(std::atoi(line.substr(comma + 2, close - comma - 2).c_str()));
+      }
+    }
+  }
+  return waits;
+}
+
+struct TmuxEscCase {
+  const char* name;
+  const char* term;      // as tmux (or a terminal started from a pane) sets it
+  const char* escdelay;  // null: unset
+  bool shortWait;
+};
+void PrintTo(const TmuxEscCase& c, std::ostream* os) { *os << c.name; }
+
+class EscUnderTmux : public TmuxTest, public ::testing::WithParamInterface<TmuxEscCase> {};
+
+// tmux holds a lone ESC back for its escape-time and passes a key's bytes
+// on whole, so the program's own wait for the rest of a sequence is short
+// in tmux's panes (TMUX set, TERM tmux's), and ESCDELAY still wins. The
+// wait shows in the timeout of the program's poll after it read the ESC
+// (traced by strace); the program's speed is not timed.
+TEST_P(EscUnderTmux, TheWaitForALoneEscIsShortInTmuxsPanes) {
+  if (!HaveCommand("strace")) {
+    NoteSkipped();
+    GTEST_SKIP() << "strace is not installed (Debian: apt-get install strace)";
+  }
+  const TmuxEscCase& c = GetParam();
+  ProgramRun run;
+  run.SetTerminal(c.term);
+  const std::string trace = run.ReportFile("trace").string();
+  run.SetLauncher("", "strace -qq -o " + Quote(trace) + " -e trace=read,poll" +
+                          (c.escdelay ? std::string(" env ESCDELAY=") + c.escdelay : std::string()));
+  run.Start();
+  ASSERT_TRUE(WaitForForm(run));
+  run.tmux().Keys("Escape");
+  ASSERT_TRUE(run.WaitForEnd(10s)) << run.tmux().Text();
+  EXPECT_EQ(run.Status(), 0);
+  EXPECT_EQ(run.ConfigAfter(), std::nullopt) << "ESC leaves without saving";
+  const std::vector<int> waits = WaitsAfterLoneEsc(ReadBytes(trace).value_or(""));
+  ASSERT_FALSE(waits.empty()) << "no wait after the ESC in the trace:\n" << ReadBytes(trace).value_or("");
+  int longest = -1;
+  for (const int w : waits) longest = std::max(longest, w);
+  if (c.shortWait) {
+    EXPECT_LE(longest, 10) << "the short wait";
+  } else {
+    EXPECT_GT(longest, 10) << "the long wait";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, EscUnderTmux,
+                         ::testing::Values(TmuxEscCase{"TmuxTerm", "tmux-256color", nullptr, true},
+                                           TmuxEscCase{"ScreenTerm", "screen", nullptr, true},
+                                           TmuxEscCase{"EscdelayWins", "tmux-256color", "1000", false},
+                                           TmuxEscCase{"InheritedByAnXterm", "xterm-256color", nullptr,
+                                                       false}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace tav::e2e
