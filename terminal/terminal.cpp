@@ -29,9 +29,6 @@ constexpr auto kTick = 16ms;
 constexpr int kNoWakePipeWaitMs = 250;
 // How long giving the terminal back waits for a terminal that does not read.
 constexpr int kLeaveWaitMs = 1000;
-// How long a terminal may take to answer the request that ends the mouse
-// reports on the way out (it is waited for only as long as it takes).
-constexpr auto kDrainLimit = 500ms;
 
 // Press, release and motion reports, SGR encoding (the older one as fallback).
 constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
@@ -114,7 +111,13 @@ void TerminalBackend::TakeTerminal() {
   Write(info_.keypadOn);
   Write(info_.marginsOff);
   Write(info_.caps.hideCursor);
-  if (mouseButtons_ > 0) Write(kMouseOn);
+  if (mouseButtons_ > 0) {
+    Write(kMouseOn);
+    // Whether the terminal answers, for the way out, which waits for an
+    // answer behind the last mouse report.
+    Write(kDeviceAttributesRequest);
+    answersAtTake_ = decoder_.deviceAnswers();
+  }
   Flush();
   presenter_.Invalidate();
   shownVersion_ = ~std::uint64_t{0};
@@ -127,7 +130,10 @@ void TerminalBackend::ReleaseTerminal(bool leaving) {
   Write(restore_);
   // Leaving, the program keeps the terminal until it ends: the answer to a
   // request sent after the mouse modes went off comes behind the last of
-  // the reports on their way, and reading stops there. Suspending, the
+  // the reports on their way, and reading stops there. It is waited for
+  // long only from a terminal that has answered the request sent when the
+  // program took it; one that has not may never answer, and costs no more
+  // than the wait for a lone ESC. Suspending, the
   // shell may take the terminal at any moment (under a wrapper shell at
   // once), and an answer would reach the shell: reports are read only
   // while they keep coming, and only while the program has the terminal.
@@ -136,7 +142,9 @@ void TerminalBackend::ReleaseTerminal(bool leaving) {
   if (ask) Write(kDeviceAttributesRequest);
   FlushWithin(kLeaveWaitMs);
   if (ask) {
-    DrainUntilDeviceAnswer(in_, kDrainLimit, ours);
+    const int answers = decoder_.deviceAnswers();
+    DrainUntilDeviceAnswers(in_, LeaveDrainWait(answers > answersAtTake_, answers > 0, decoder_.escWaitMs()),
+                            decoder_.held(), ours);
   } else if (mouseButtons_ > 0) {
     char buf[256];
     for (int i = 0; i < 20 && ours(); ++i) {

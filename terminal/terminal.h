@@ -143,6 +143,9 @@ class TerminalBackend : public Backend {
   std::string restore_;  // what gives the terminal back
   std::string outBuf_;
   std::vector<TermInput> events_;
+  // The decoder's count of device attributes answers when the request was
+  // sent on taking the terminal.
+  int answersAtTake_ = 0;
   Clock::time_point lastTick_{};
   Clock::time_point lastByte_{};
   std::uint64_t shownVersion_ = ~std::uint64_t{0};

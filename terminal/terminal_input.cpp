@@ -244,6 +244,7 @@ void InputDecoder::Run(bool final, std::vector<TermInput>& out) {
       }
       skipping_ = 0;
       if (b >= 0x40 && b <= 0x7E) {  // the final byte ends it
+        if (b == 'c' && skippingPrivate_) ++deviceAnswers_;
         ++pos;
         continue;
       }
@@ -381,6 +382,7 @@ std::size_t InputDecoder::DecodeCsi(std::string_view s, std::size_t start, std::
     if (final) return s.size();
     if (s.size() > kMaxSequence) {
       skipping_ = i > paramsEnd ? 2 : 1;  // far too long for a key: drop it up to its end
+      skippingPrivate_ = i == paramsEnd && s[start] == '?';
       return s.size();
     }
     return 0;
@@ -388,6 +390,8 @@ std::size_t InputDecoder::DecodeCsi(std::string_view s, std::size_t start, std::
   const std::uint8_t fb = Byte(s, i);
   if (!rxvtShifted && (fb < 0x40 || fb > 0x7E)) return i;  // broken off: drop what came so far
   const std::size_t end = i + 1;
+  // The answer to the device attributes request, however long.
+  if (fb == 'c' && paramsEnd == i && s[start] == '?') ++deviceAnswers_;
   if (end > kMaxSequence) return end;
   if (LookUpKey(s.substr(0, end), mods, out)) return end;
   if (paramsEnd != i) return end;  // intermediates: no key uses them

@@ -54,6 +54,7 @@ class InputDecoder {
   explicit InputDecoder(std::shared_ptr<const LocaleCharset> charset);
 
   void SetEscWaitMs(int ms) { escWaitMs_ = ms < 0 ? 0 : ms; }
+  int escWaitMs() const { return escWaitMs_; }
 
   // A key's sequence as the terminal's description gives it: a row of the
   // decoder's table of fixed sequences, which wins over the built-in row
@@ -69,6 +70,11 @@ class InputDecoder {
   void Flush(std::vector<TermInput>& out);
 
   bool pending() const { return !buf_.empty() || skipping_ != 0; }
+  // The bytes kept for the rest of a sequence.
+  std::string_view held() const { return buf_; }
+  // How many answers to the device attributes request (ESC [ ? ... c) have
+  // come so far; they are no key.
+  int deviceAnswers() const { return deviceAnswers_; }
   // How long to wait for more bytes before Flush; 0 when nothing is pending.
   int pendingWaitMs() const;
 
@@ -100,6 +106,9 @@ class InputDecoder {
   // Inside an overlong control sequence, bytes are dropped up to its final
   // byte: 1 while in its parameters, 2 once in its intermediates.
   int skipping_ = 0;
+  // The skipped sequence is private (ESC [ ?): a long device attributes answer.
+  bool skippingPrivate_ = false;
+  int deviceAnswers_ = 0;
   // The fixed sequences: the built-in rows and the terminal description's.
   KeySequenceTable keys_;
 };

@@ -8,9 +8,8 @@
 
 namespace tav {
 
-bool DeviceAnswerScanner::Feed(std::string_view bytes) {
+int DeviceAnswerScanner::Feed(std::string_view bytes) {
   for (const char c : bytes) {
-    if (state_ == kDone) return true;
     if (c == '\x1b') {
       state_ = kEsc;
     } else if (state_ == kEsc) {
@@ -18,21 +17,34 @@ bool DeviceAnswerScanner::Feed(std::string_view bytes) {
     } else if (state_ == kCsi) {
       state_ = c == '?' ? kPrivate : kNone;
     } else if (state_ == kPrivate) {
-      if (c == 'c')
-        state_ = kDone;
-      else if ((c < '0' || c > '9') && c != ';')
+      if (c == 'c') {
+        ++answers_;
         state_ = kNone;
+      } else if ((c < '0' || c > '9') && c != ';') {
+        state_ = kNone;
+      }
     }
   }
-  return state_ == kDone;
+  return answers_;
 }
 
-bool DrainUntilDeviceAnswer(int fd, std::chrono::milliseconds limit, const std::function<bool()>& stillOurs) {
+DrainWait LeaveDrainWait(bool startAnswered, bool everAnswered, int escWaitMs) {
+  DrainWait wait;
+  wait.answers = startAnswered ? 1 : 2;
+  wait.answered = kDeviceAnswerLimit;
+  wait.unanswered = everAnswered ? kDeviceAnswerLimit : std::chrono::milliseconds(escWaitMs);
+  return wait;
+}
+
+bool DrainUntilDeviceAnswers(int fd, const DrainWait& wait, std::string_view alreadyRead,
+                             const std::function<bool()>& stillOurs) {
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + limit;
+  const auto start = Clock::now();
   DeviceAnswerScanner scanner;
+  int answers = scanner.Feed(alreadyRead);
   char buf[512];
-  for (;;) {
+  while (answers < wait.answers) {
+    const auto deadline = start + (answers > 0 ? wait.answered : wait.unanswered);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0 || (stillOurs && !stillOurs())) return false;
     pollfd p{fd, POLLIN, 0};
@@ -42,8 +54,9 @@ bool DrainUntilDeviceAnswer(int fd, std::chrono::milliseconds limit, const std::
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return false;
-    if (scanner.Feed(std::string_view(buf, static_cast<std::size_t>(n)))) return true;
+    answers = scanner.Feed(std::string_view(buf, static_cast<std::size_t>(n)));
   }
+  return true;
 }
 
 }  // namespace tav

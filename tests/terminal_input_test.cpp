@@ -488,6 +488,39 @@ TEST(InputDecoder, TmuxIsTmuxSetWithATermThatTmuxGivesItsPanes) {
   }
 }
 
+// The terminal's answers to the device attributes request are counted (the
+// way out learns from them that the terminal answers) and are no key,
+// however long and however they are cut.
+TEST(InputDecoder, CountsDeviceAttributesAnswersAsNoKey) {
+  struct AnswerCase {
+    const char* name;
+    std::string bytes;
+    int answers;
+    std::vector<TermInput> want;
+  };
+  const std::string longAnswer = E + "[?64;1;2;6;9;15;16;17;18;21;22;28c";
+  const AnswerCase cases[] = {
+      {"a VT100's answer", E + "[?1;2c", 1, {}},
+      {"between keys", "a" + E + "[?6cb", 1, {Ch('a'), Ch('b')}},
+      {"longer than any key", longAnswer + "x", 1, {Ch('x')}},
+      {"two", E + "[?1;2c" + E + "[?6c", 2, {}},
+      {"the request's own form is rxvt's Shift-Right", E + "[c", 0, {Ext(scan::kRight, shift::kShift)}},
+      {"no private marker: no answer", E + "[1;2c", 0, {Ext(scan::kRight, shift::kShift)}},
+      {"another private sequence", E + "[?1;2$y", 0, {}},
+  };
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::size_t step : {c.bytes.size(), std::size_t{1}}) {
+      InputDecoder d = test::Decoder();
+      std::vector<TermInput> out;
+      for (std::size_t i = 0; i < c.bytes.size(); i += step) d.Feed(c.bytes.substr(i, step), out);
+      d.Flush(out);
+      EXPECT_EQ(d.deviceAnswers(), c.answers) << "reads of " << step;
+      EXPECT_EQ(Show(out), Show(c.want)) << "reads of " << step;
+    }
+  }
+}
+
 TEST(InputDecoder, FlushEndsAnOverlongSequenceSkip) {
   InputDecoder d = test::Decoder();
   std::vector<TermInput> out;
