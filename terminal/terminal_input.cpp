@@ -1,7 +1,6 @@
 #include "terminal/terminal_input.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 
 #include "platform/cp437.h"
