@@ -1,4 +1,5 @@
-# make run   builds the editor and starts it in this terminal
+# make run   builds the editor and starts it in this terminal (the packages
+#            it installs are only those building and running need)
 # make test  builds everything and runs the whole test suite through CTest,
 #            then again built with AddressSanitizer and UBSan
 # make bench builds the benchmarks and prints the figures: tagline counting
@@ -28,11 +29,15 @@ LOAD ?= 0
 LOAD_LOOPS ?= 0
 UNDER_LOAD = $(if $(filter-out 0,$(LOAD)),sh scripts/with-load $(LOAD_LOOPS))
 
-# What building and testing need on a Debian machine (the last line: the
-# Debian package's build and checks, the manual page's checks, the completion).
-PACKAGES = g++ make cmake pkg-config libncurses-dev ncurses-bin libgtest-dev tmux libbenchmark-dev python3 \
-  libvterm-dev strace screen locales xvfb xterm xdotool dosbox acl attr util-linux \
-  dpkg-dev debhelper lintian mandoc groff bash-completion clang-format
+# The Debian packages each step needs on a Debian machine: building and
+# running the program (make run, make install); the tests (make test: the
+# terminals, DOSBox, the file-system tools, the manual page's checkers, the
+# shells whose completion is tried, the package's own checks); the Debian
+# package's build (make deb, with what building needs).
+RUN_PACKAGES = g++ make cmake pkg-config libncurses-dev
+TEST_PACKAGES = ncurses-bin libgtest-dev python3 tmux libvterm-dev strace screen locales xvfb xterm xdotool \
+  dosbox acl attr util-linux mandoc groff bash-completion zsh fish clang-format lintian
+DEB_PACKAGES = dpkg-dev debhelper
 
 PREFIX ?= /usr/local
 DESTDIR ?=
@@ -41,7 +46,9 @@ INSTALLED = bin/tavcfg share/man/man1/tavcfg.1 share/bash-completion/completions
   share/doc/tavcfg/README.md share/doc/tavcfg/LICENSE
 DEB_DIR ?= $(BUILD)/deb
 
-# make bench compares start-up and exit with dialog --form where it can have it.
+# make bench builds the kernel benchmark with Google Benchmark, and compares
+# start-up and exit with dialog --form where it can have it.
+BENCH_BUILD_PACKAGES = libbenchmark-dev
 BENCH_PACKAGES = dialog
 BENCH_BUILD ?= $(BUILD)-bench
 SAN_BUILD ?= $(BUILD)-sanitize
@@ -52,25 +59,40 @@ FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
 FUZZERS = input_decoder line_entry tagline_count config_read
 
-.PHONY: all deps configure build run test format test-sanitize test-load bench fuzz fuzz-load install uninstall deb clean
+.PHONY: all deps deps-run deps-deb configure configure-run build run test format test-sanitize test-load bench fuzz fuzz-load install uninstall deb clean
 
 all: build
 
 deps:
-	@sh scripts/ensure-packages $(PACKAGES)
+	@sh scripts/ensure-packages $(RUN_PACKAGES) $(TEST_PACKAGES) $(DEB_PACKAGES)
+
+deps-run:
+	@sh scripts/ensure-packages $(RUN_PACKAGES)
+
+deps-deb:
+	@sh scripts/ensure-packages $(RUN_PACKAGES) $(DEB_PACKAGES)
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAV_WERROR=$(WERROR) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAV_WERROR=$(WERROR) -DBUILD_TESTING=ON >/dev/null
+
+# The program alone: a new build tree leaves the tests out (they need the
+# test packages); one that has them keeps them.
+configure-run: deps-run
+	@if [ -f $(BUILD)/CMakeCache.txt ]; then \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAV_WERROR=$(WERROR) >/dev/null; \
+	else \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAV_WERROR=$(WERROR) -DBUILD_TESTING=OFF >/dev/null; \
+	fi
 
 build: configure
 	@$(QUIET_BUILD) $(BUILD) $(JOBS)
 
 # Only the program: the tests are built by make test.
-run: configure
+run: configure-run
 	@$(QUIET_BUILD) $(BUILD) $(JOBS) --target tavcfg
 	@./$(BUILD)/tavcfg
 
-install: configure
+install: configure-run
 	@$(QUIET_BUILD) $(BUILD) $(JOBS) --target tavcfg
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
@@ -82,7 +104,7 @@ uninstall:
 	done
 	@rmdir "$(DESTDIR)$(PREFIX)/share/doc/tavcfg" 2>/dev/null || true
 
-deb: deps
+deb: deps-deb
 	@sh scripts/make-deb . $(DEB_DIR) $(JOBS)
 
 test: build
@@ -100,6 +122,7 @@ test-sanitize: deps
 	@$(UNDER_LOAD) sh scripts/run-tests $(SAN_BUILD) $(JOBS) "unit and behaviour tests under AddressSanitizer and UBSan" -LE e2e
 
 bench: deps
+	@sh scripts/ensure-packages $(BENCH_BUILD_PACKAGES)
 	@sh scripts/ensure-packages $(BENCH_PACKAGES) || \
 	  echo "make bench: without $(BENCH_PACKAGES) the comparison with dialog --form is skipped"
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAV_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
@@ -107,7 +130,7 @@ bench: deps
 	@sh bench/run.sh $(BENCH_BUILD)
 
 fuzz:
-	@sh scripts/ensure-packages $(PACKAGES) $(FUZZ_PACKAGES)
+	@sh scripts/ensure-packages $(RUN_PACKAGES) $(TEST_PACKAGES) $(FUZZ_PACKAGES)
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DTAV_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZERS:%=%_fuzz)

@@ -54,7 +54,8 @@ class ControllingTerminal {
 int RunInTerminal(const char* name, std::optional<std::chrono::milliseconds> boxStepPace) {
   const ControllingTerminal tty;
   if (!tty.found()) {
-    std::fprintf(stderr, "%s: needs a terminal: standard input and output must be a terminal\n", name);
+    // Redirected input or output is fine as long as /dev/tty opens: say what is missing.
+    std::fprintf(stderr, "%s: needs a terminal: there is no controlling terminal (/dev/tty)\n", name);
     return 1;
   }
   std::setlocale(LC_CTYPE, "");
