@@ -12,8 +12,8 @@
 # make format formats the C++ files as .clang-format says (make test fails
 #            on a file that is not)
 # make install, make uninstall
-#            the stripped program, its manual page, its bash completion, README
-#            and LICENSE under PREFIX (default /usr/local), inside DESTDIR if set
+#            the stripped program, its manual page, its bash, zsh and fish
+#            completions, README and LICENSE under PREFIX (default /usr/local), inside DESTDIR if set
 # make deb   the binary Debian package, built with dpkg-buildpackage and
 #            debhelper in $(BUILD)/deb
 BUILD ?= build
@@ -43,7 +43,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 # What make install puts under PREFIX, which make uninstall removes.
 INSTALLED = bin/tavcfg share/man/man1/tavcfg.1 share/bash-completion/completions/tavcfg \
-  share/doc/tavcfg/README.md share/doc/tavcfg/LICENSE
+  share/zsh/site-functions/_tavcfg share/fish/vendor_completions.d/tavcfg.fish share/doc/tavcfg/README.md share/doc/tavcfg/LICENSE
 DEB_DIR ?= $(BUILD)/deb
 
 # make bench builds the kernel benchmark with Google Benchmark, and compares

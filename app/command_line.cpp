@@ -223,10 +223,7 @@ std::string UsageText(const char* name) {
          "name or value or without a signature directory); 128+N ended by signal N.\n"
          "\n"
          "Full documentation: the manual page " +
-         n + "(1), 'man " + n +
-         "'.\n"
-         "Report bugs as TavCfg's README says, with the output of '" +
-         n + " --version'.\n";
+         n + "(1), 'man " + n + "'.\n";
 }
 
 std::string VersionText(const char* name) {

@@ -53,10 +53,9 @@ TEST(CommandLine, HelpAndVersionPrintAndEnd) {
     for (const char* text : {"--directory=DIR", "--drive=X=DIR", "--load", "--dump[=FILE]", "--version",
                              "--dosbox[=FILE]", "tavcfg -d C=~/dos -C 'C:\\TAV' --load"})
       EXPECT_NE(o.out.find(text), std::string::npos) << args << ": " << text;
-    // It ends, as GNU tools' help does, with where the manual is and where bugs go.
-    const std::string end =
-        "Full documentation: the manual page tavcfg(1), 'man tavcfg'.\n"
-        "Report bugs as TavCfg's README says, with the output of 'tavcfg --version'.\n";
+    // It ends, as GNU tools' help does, with where the manual is (there is
+    // no public place for bug reports to name).
+    const std::string end = "Full documentation: the manual page tavcfg(1), 'man tavcfg'.\n";
     EXPECT_TRUE(o.out.size() > end.size() && o.out.compare(o.out.size() - end.size(), end.size(), end) == 0)
         << o.out;
   }

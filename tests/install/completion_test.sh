@@ -79,9 +79,11 @@ check "tavcfg --set sig" "signature-directory="
 check "tavcfg --set " \
   "monitor= reader= signature-directory= style= tagline-file= tearline= work-directory="
 check "tavcfg -l --set t" "tagline-file= tearline="
-check "tavcfg -C $scratch/sub" "$scratch/subdir"
-check "tavcfg --directory=$scratch/sub" "$scratch/subdir"
-check "tavcfg -d C=$scratch/sub" "C=$scratch/subdir"
+# Only what follows the last "=" is replaced by readline, as "=" breaks
+# words here: the completions hold no more (completion_shells_test.sh types them).
+check "tavcfg -C $scratch/sub" "$scratch/subdir/"
+check "tavcfg --directory=$scratch/sub" "$scratch/subdir/"
+check "tavcfg -d C=$scratch/sub" "$scratch/subdir/"
 check "tavcfg --dump=$scratch/subf" "$scratch/subfile"
 check "tavcfg --dump $scratch/subf" ""
 exit $status

@@ -1,10 +1,14 @@
 #!/bin/sh
 # make deb builds the binary Debian package; its contents are the program
 # (stripped), the manual page, the copyright file (the licence of LICENSE),
-# the changelog, the README and the bash completion, and nothing else; its
+# the changelog, the README and the bash, zsh and fish completions (zsh's
+# where Debian's zsh looks), and nothing else; its
 # version is the program's, its dependencies those dpkg-shlibdeps found;
 # lintian reports no error and no warning. Unpacked into a scratch root
 # (dpkg -x), the program runs and its manual page renders without a warning.
+# packaging/debian is a debian/ directory of its own: copied to debian/ in
+# a copy of the sources, dpkg-buildpackage builds the source and binary
+# packages from it, and lintian finds no error and no warning in either.
 #   deb_test.sh SOURCE_DIR BUILD_DIR PROGRAM
 set -u
 src=$1 build=$2 program=$3
@@ -35,7 +39,8 @@ echo "contents of $deb:"
 dpkg-deb -c "$deb"
 files=$(dpkg-deb -c "$deb" | grep -v '^d' | awk '{print $6}' | sort | tr '\n' ' ')
 expected="./usr/bin/tavcfg ./usr/share/bash-completion/completions/tavcfg ./usr/share/doc/tavcfg/README.md.gz \
-./usr/share/doc/tavcfg/changelog.gz ./usr/share/doc/tavcfg/copyright ./usr/share/man/man1/tavcfg.1.gz "
+./usr/share/doc/tavcfg/changelog.gz ./usr/share/doc/tavcfg/copyright ./usr/share/fish/vendor_completions.d/tavcfg.fish \
+./usr/share/man/man1/tavcfg.1.gz ./usr/share/zsh/vendor-completions/_tavcfg "
 [ "$files" = "$expected" ] || fail "the package holds: $files
 expected: $expected"
 
@@ -61,8 +66,11 @@ dpkg -x "$deb" "$root" || { echo "dpkg -x failed"; exit 1; }
 first=$("$root/usr/bin/tavcfg" --version | head -n 1)
 [ "$first" = "tavcfg (TavCfg) $version" ] || fail "the packaged program's --version says '$first'"
 readelf -S "$root/usr/bin/tavcfg" | grep -q '\.symtab' && fail "the packaged program is not stripped"
-cmp -s "$src/completion/tavcfg.bash" "$root/usr/share/bash-completion/completions/tavcfg" ||
-  fail "the packaged completion differs from completion/tavcfg.bash"
+for pair in tavcfg.bash:bash-completion/completions/tavcfg _tavcfg:zsh/vendor-completions/_tavcfg \
+  tavcfg.fish:fish/vendor_completions.d/tavcfg.fish; do
+  cmp -s "$src/completion/${pair%%:*}" "$root/usr/share/${pair#*:}" ||
+    fail "the packaged completion at ${pair#*:} differs from completion/${pair%%:*}"
+done
 # The copyright file carries the licence of LICENSE, word for word.
 licence=$(sed -n '/^Permission is hereby granted/,$p' "$src/LICENSE" | tr -s ' \n' '  ')
 copyright=$(sed -n '/^License: Expat/,$p' "$root/usr/share/doc/tavcfg/copyright" | sed '1d; s/^ \.$//; s/^ //' |
@@ -76,4 +84,29 @@ page=$(zcat "$root/usr/share/man/man1/tavcfg.1.gz" | MANWIDTH=80 groff -man -Tas
 for text in "NAME" "tavcfg - full-screen configuration editor" "EXIT STATUS" "ENVIRONMENT"; do
   printf '%s\n' "$page" | sed 's/.\x08//g' | tr -s ' ' | grep -qF -- "$text" || fail "the packaged manual page shows no '$text'"
 done
+
+# The sources as a release has them (the files git knows, or the tree
+# without its build directories), with packaging/debian as debian/.
+tree=$scratch/source/tavcfg-$version
+mkdir -p "$tree"
+if git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
+  (cd "$src" && git ls-files -co --exclude-standard -z | tar -cf - --null --no-recursion --ignore-failed-read -T - 2>/dev/null) |
+    tar -xf - -C "$tree"
+else
+  (cd "$src" && tar -cf - --exclude='./build*' --exclude=./debian .) | tar -xf - -C "$tree"
+fi
+[ -e "$tree/debian" ] && fail "the sources hold a debian/ directory already"
+cp -R "$src/packaging/debian" "$tree/debian"
+if (cd "$tree" && dpkg-buildpackage -us -uc -j4) >"$scratch/source.log" 2>&1; then
+  changes=$(ls "$scratch"/source/tavcfg_"$version"_*.changes)
+  TMPDIR=$scratch/tmp lintian --fail-on error,warning --info "$changes" >"$scratch/lintian" 2>&1
+  lintian_status=$?
+  grep -v 'running with root privileges' "$scratch/lintian"
+  [ $lintian_status -eq 0 ] || fail "lintian failed on the build from debian/ (status $lintian_status)"
+  grep -qE '^[EW]: ' "$scratch/lintian" && fail "lintian reports errors or warnings on the build from debian/"
+  ls "$scratch"/source/tavcfg_"$version".dsc >/dev/null 2>&1 || fail "the build from debian/ made no source package"
+else
+  cat "$scratch/source.log"
+  fail "dpkg-buildpackage failed with packaging/debian copied to debian/"
+fi
 exit $status

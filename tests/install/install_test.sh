@@ -1,6 +1,6 @@
 #!/bin/sh
 # make install into a scratch DESTDIR puts the stripped program, the manual
-# page, the completion and the documentation under PREFIX (the default
+# page, the bash, zsh and fish completions and the documentation under PREFIX (the default
 # /usr/local, and another one); the program installed there runs; make
 # uninstall then leaves no file behind.
 #   install_test.sh SOURCE_DIR BUILD_DIR
@@ -27,7 +27,7 @@ for prefix in "" /opt/tavcfg; do
     cat "$scratch/log"; fail "make install failed (PREFIX $prefix)"; continue
   fi
   for f in bin/tavcfg share/man/man1/tavcfg.1 share/bash-completion/completions/tavcfg \
-           share/doc/tavcfg/README.md share/doc/tavcfg/LICENSE; do
+           share/zsh/site-functions/_tavcfg share/fish/vendor_completions.d/tavcfg.fish share/doc/tavcfg/README.md share/doc/tavcfg/LICENSE; do
     [ -f "$root$prefix/$f" ] || fail "PREFIX $prefix: make install did not install $f"
   done
   program=$root$prefix/bin/tavcfg
