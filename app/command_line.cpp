@@ -256,12 +256,14 @@ int RunCommandLine(int argc, char* const* argv, const char* name) {
   }
   if (!SetUpPlaces({cl.drives, cl.directory, cl.dosbox, cl.dosboxFile}, name, problem))
     return Fail(name, problem);
-  if (cl.dump) return Dump(name, cl.dumpFile.empty() ? DosToHostPath(kConfigFileName) : cl.dumpFile);
+  // TAV.CFG is named in messages by where it was looked for on the host.
+  if (cl.dump)
+    return Dump(name, cl.dumpFile.empty() ? AbsoluteHostPath(DosToHostPath(kConfigFileName)) : cl.dumpFile);
   // Without a terminal to follow, --set writes the colour screen code, or
   // keeps the loaded file's.
   bool colorScreen = true;
   if (cl.load) {
-    const std::string path = DosToHostPath(kConfigFileName);
+    const std::string path = AbsoluteHostPath(DosToHostPath(kConfigFileName));
     const ConfigFileRead r = ReadConfigFile(path);
     if (r.outcome == ConfigFileRead::kMissing) {
       StartFromConfig(std::nullopt);

@@ -38,6 +38,7 @@ std::string DirectoryProblem(const std::string& dir) {
 struct Drive {
   char letter;
   std::string dir;  // absolute
+  bool readOnly = false;
 };
 
 // `dir` as an absolute host directory (from where the program was started,
@@ -87,6 +88,7 @@ std::string Home() {
 // its current drive and directory changes.
 struct FromDosbox {
   std::vector<Drive> drives;
+  std::vector<char> readOnlyImages;
   std::optional<char> currentDrive;
   std::vector<std::string> directories;
 };
@@ -117,12 +119,23 @@ bool ReadDosbox(const DosPlaces& places, const std::vector<Drive>& given, const 
     bool byOption = false;
     for (const Drive& d : given) byOption = byOption || d.letter == m.drive;
     if (byOption) continue;
-    Drive d{m.drive, HostDirectory(m.dir, problem)};
+    Drive d{m.drive, HostDirectory(m.dir, problem), m.readOnly};
     if (d.dir.empty()) {
-      problem = path + ":" + std::to_string(m.line) + ": drive " + m.drive + ": " + problem;
-      return false;
+      // As DOSBox carries on past it: a note, and the drive stays mapped to
+      // the missing directory, so that what is named on it is missing and
+      // only a drive that is used stops the program.
+      std::fprintf(stderr, "%s: %s:%d: drive %c: %s; what is named on it is missing\n", name, path.c_str(),
+                   m.line, m.drive, problem.c_str());
+      problem.clear();
+      d.dir = AbsoluteHostPath(ExpandHome(m.dir));
+      if (d.dir.empty()) continue;
     }
     out.drives.push_back(d);
+  }
+  for (char image : cfg.readOnlyImages) {
+    bool byOption = false;
+    for (const Drive& d : given) byOption = byOption || d.letter == image;
+    if (!byOption) out.readOnlyImages.push_back(image);
   }
   if (cfg.mounts.empty())
     std::fprintf(stderr, "%s: %s: mounts no host directory as a drive\n", name, path.c_str());
@@ -186,7 +199,8 @@ bool SetUpPlaces(const DosPlaces& places, const char* name, std::string& problem
 
   ClearDriveMappings();
   for (const Drive& d : drives) MapDrive(d.letter, d.dir);
-  for (const Drive& d : dosbox.drives) MapDrive(d.letter, d.dir);
+  for (const Drive& d : dosbox.drives) MapDrive(d.letter, d.dir, d.readOnly);
+  for (char image : dosbox.readOnlyImages) SetDriveReadOnly(image);
   SetCurrentDrive(dosbox.currentDrive ? *dosbox.currentDrive : drives.empty() ? 'C' : drives.front().letter);
   for (const std::string& d : dosbox.directories) ChangeDirectory(d);
   bool entered = false;
@@ -194,7 +208,8 @@ bool SetUpPlaces(const DosPlaces& places, const char* name, std::string& problem
     // As at the DOS prompt: the drive, then CD to the directory.
     SetCurrentDrive(dosDirectory[0]);
     ChangeDirectory(dosDirectory);
-    entered = ChangeTo(CurrentDirectoryHostPath(), "directory " + Quoted(*places.directory), problem);
+    const std::string host = CurrentDirectoryHostPath();
+    entered = ChangeTo(host, "directory " + Quoted(*places.directory) + " (" + host + ")", problem);
   } else if (places.directory) {
     if (!ChangeTo(ExpandHome(*places.directory), "directory " + Quoted(*places.directory), problem)) {
       ClearDriveMappings();

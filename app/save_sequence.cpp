@@ -19,7 +19,7 @@ namespace tav {
 
 OwnedFd WriteConfigFile() {
   BeforeBlockingCall();  // what says the file is being saved is on show while it is written
-  return ReplaceFile(DosToHostPath(kConfigFileName), ConfigFileContent(Form()));
+  return ReplaceFile(DosToHostPathForWriting(kConfigFileName), ConfigFileContent(Form()));
 }
 
 void StampConfigFile(int fd) {

@@ -73,7 +73,7 @@ void GetFileDate(const std::string& name, Int16& month, Int16& day, Int16& year)
 void SetFileDateTime(const std::string& name, Int16& month, const Int16& day, const Int16& year,
                      const Int16& hour, const Int16& minute, const Int16& second) {
   BeforeBlockingCall();
-  std::string path = DosToHostPath(name);
+  std::string path = IsOnReadOnlyDrive(name) ? std::string() : DosToHostPath(name);
   struct stat st;
   OwnedFd f{path.empty() ? -1 : OpenHost(path, O_WRONLY, st)};
   if (f.fd < 0) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "dos/dos_errors.h"
 #include "platform/cp437.h"
 
 namespace tav {
@@ -56,6 +57,7 @@ enum class WorkingDir {
 struct Drive {
   std::string dir;
   std::vector<std::string> parts;
+  bool readOnly = false;
 };
 
 struct Drives {
@@ -119,9 +121,14 @@ std::string HostPath(const std::string& start, const std::vector<std::string>& p
 
 }  // namespace
 
-void MapDrive(char letter, const std::string& hostDir) {
+void MapDrive(char letter, const std::string& hostDir, bool readOnly) {
   if (!IsDriveLetter(letter) || hostDir.empty()) return;
   gDrives.Of(letter).dir = hostDir;
+  gDrives.Of(letter).readOnly = readOnly;
+}
+
+void SetDriveReadOnly(char letter) {
+  if (IsDriveLetter(letter)) gDrives.Of(letter).readOnly = true;
 }
 
 void SetCurrentDrive(char letter) {
@@ -199,6 +206,34 @@ std::string DosToHostPath(std::string_view dosName) {
       current.begin(), current.end() - static_cast<std::ptrdiff_t>(std::min(r.above, current.size())));
   parts.insert(parts.end(), r.parts.begin(), r.parts.end());
   return HostPath(root, parts, r.trailingSeparator);
+}
+
+bool IsOnReadOnlyDrive(std::string_view dosName) {
+  if (auto nul = dosName.find('\0'); nul != std::string_view::npos) dosName = dosName.substr(0, nul);
+  char drive = gDrives.current;
+  if (dosName.size() >= 2 && dosName[1] == ':' && IsDriveLetter(dosName[0])) {
+    drive = FoldCase(dosName[0]);
+  } else if (gDrives.working == WorkingDir::kOffDrive &&
+             !(!dosName.empty() && (dosName[0] == '\\' || dosName[0] == '/'))) {
+    return false;  // relative to a working directory that is on no drive
+  }
+  return gDrives.Of(drive).readOnly;
+}
+
+std::string DosToHostPathForWriting(std::string_view dosName) {
+  if (IsOnReadOnlyDrive(dosName)) ThrowErrno(EROFS, "write " + std::string(dosName));
+  return DosToHostPath(dosName);
+}
+
+std::string AbsoluteHostPath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  std::vector<char> buf(4096);
+  while (::getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) return path;
+    buf.resize(buf.size() * 2);
+  }
+  const std::string cwd = buf.data();
+  return (cwd == "/" ? cwd : cwd + "/") + (path.compare(0, 2, "./") == 0 ? path.substr(2) : path);
 }
 
 }  // namespace tav

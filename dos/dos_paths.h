@@ -22,7 +22,11 @@ namespace tav {
 
 // The DOS drive `letter` (A-Z in either case) is the host directory
 // `hostDir`, an absolute path; a later mapping of the same drive replaces it.
-void MapDrive(char letter, const std::string& hostDir);
+// A read-only drive (a CD-ROM) is only ever read: nothing is written there.
+void MapDrive(char letter, const std::string& hostDir, bool readOnly = false);
+// The drive, mapped or not (a disk image, which is no host directory), is
+// read-only.
+void SetDriveReadOnly(char letter);
 // The drive that a name with a leading "\" and no drive letter is on: C:
 // until set. As "X:" at the DOS prompt, a change leaves the working
 // directory behind until the new current directory is entered.
@@ -46,5 +50,15 @@ void ClearDriveMappings();
 // The host path for a DOS name; the name ends at its first NUL. An empty name
 // gives an empty path, which names nothing.
 std::string DosToHostPath(std::string_view dosName);
+// Whether the name is on a read-only drive (a relative name in a working
+// directory that is no DOS directory is on none).
+bool IsOnReadOnlyDrive(std::string_view dosName);
+// DosToHostPath for a file about to be written: on a read-only drive throws
+// DosError for EROFS ("disk is write protected."), as DOS refuses a write
+// to a CD-ROM.
+std::string DosToHostPathForWriting(std::string_view dosName);
+// `path` as an absolute host path (a relative one from the working
+// directory), for messages that say where a file was looked for.
+std::string AbsoluteHostPath(const std::string& path);
 
 }  // namespace tav

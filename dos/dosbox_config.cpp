@@ -196,27 +196,36 @@ class Parser {
       cfg_.notes.push_back({number, "drive " + DriveName(drive) + " an overlay, skipped"});
       return;
     }
-    if (!type.empty() && !SameIgnoringCase(type, "dir") && !SameIgnoringCase(type, "floppy") &&
-        !SameIgnoringCase(type, "cdrom"))
+    const bool cdrom = SameIgnoringCase(type, "cdrom") || SameIgnoringCase(type, "iso");
+    if (!type.empty() && !SameIgnoringCase(type, "dir") && !SameIgnoringCase(type, "floppy") && !cdrom)
       return Bad(number, "mount: unknown type '" + type + "'");
     if (const DosboxMount* first = Mounted(drive)) {
       cfg_.notes.push_back({number, "drive " + DriveName(drive) + " is mounted already (line " +
                                         std::to_string(first->line) + "), which DOSBox keeps"});
       return;
     }
-    cfg_.mounts.push_back({drive, args[1], number});
+    cfg_.mounts.push_back({drive, args[1], number, cdrom});
   }
 
   void ImageMount(std::string_view rest, int number) {
     std::vector<std::string> words;
     if (!SplitWords(rest, words)) return Bad(number, "imgmount: a quote is not closed");
     char drive = 0;
-    for (const std::string& w : words)
-      if (w.empty() || w[0] != '-') {
+    std::string type;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const std::string& w = words[i];
+      if (SameIgnoringCase(w, "-t") && i + 1 < words.size()) {
+        type = words[++i];
+      } else if (drive == 0 && (w.empty() || w[0] != '-')) {
         drive = DriveOf(w);
-        break;
+        if (drive == 0) break;
+      } else if (!w.empty() && w[0] == '-' && TakesValue(w)) {
+        ++i;
       }
+    }
     if (drive != 0) images_.push_back(drive);
+    if (drive != 0 && (SameIgnoringCase(type, "iso") || SameIgnoringCase(type, "cdrom")))
+      cfg_.readOnlyImages.push_back(drive);
     cfg_.notes.push_back({number, (drive != 0 ? "drive " + DriveName(drive) + " " : std::string()) +
                                       "a disk image (imgmount), skipped"});
   }

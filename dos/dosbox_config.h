@@ -18,6 +18,7 @@ struct DosboxMount {
   char drive = 0;
   std::string dir;
   int line = 0;
+  bool readOnly = false;  // a CD-ROM (-t cdrom or iso), which DOSBox never writes
 };
 
 // A line that maps nothing although it mounts something: a disk image, an
@@ -28,7 +29,8 @@ struct DosboxNote {
 };
 
 struct DosboxConfig {
-  std::vector<DosboxMount> mounts;  // one a drive, in the order of their lines
+  std::vector<DosboxMount> mounts;   // one a drive, in the order of their lines
+  std::vector<char> readOnlyImages;  // the drives of CD-ROM images (imgmount -t iso or cdrom)
   std::vector<DosboxNote> notes;
   // The drive that the last drive line ("C:") before the first other command
   // made current; none while DOSBox is still on its own Z: (or on an image).

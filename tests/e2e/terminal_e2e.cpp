@@ -554,7 +554,8 @@ TEST(E2ENoTerminal, RefusesToRunWithoutATerminal) {
   int status = 0;
   const std::string out = RunCommand("setsid -w " + Quote(kTavcfg) + " < /dev/null 2>&1", &status);
   EXPECT_EQ(status, 1);
-  EXPECT_NE(out.find("needs a terminal: there is no controlling terminal (/dev/tty)"), std::string::npos) << out;
+  EXPECT_NE(out.find("needs a terminal: there is no controlling terminal (/dev/tty)"), std::string::npos)
+      << out;
 }
 
 }  // namespace
