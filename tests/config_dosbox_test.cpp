@@ -12,7 +12,9 @@ namespace {
 std::string Findings(const DosboxConfig& c) {
   std::string s;
   for (const DosboxMount& m : c.mounts)
-    s += std::string("mount ") + m.drive + " " + m.dir + " (line " + std::to_string(m.line) + ")\n";
+    s += std::string("mount ") + m.drive + " " + m.dir + " (line " + std::to_string(m.line) + ")" +
+         (m.readOnly ? " read-only" : "") + "\n";
+  for (char d : c.readOnlyImages) s += std::string("read-only image ") + d + "\n";
   for (const DosboxNote& n : c.notes) s += "note " + std::to_string(n.line) + ": " + n.text + "\n";
   if (c.currentDrive) s += std::string("drive ") + *c.currentDrive + ":\n";
   for (const std::string& d : c.directories) s += "cd " + d + "\n";
@@ -25,6 +27,23 @@ struct Case {
   std::string text;
   std::string findings;
 };
+
+// A CD-ROM is read-only, as DOSBox has it, whether a directory or an image.
+TEST(DosboxConfigTest, CdromDrivesAreReadOnly) {
+  const Case cases[] = {
+      {"cdrom directory", "[autoexec]\nmount d /cd -t cdrom\n", "mount D /cd (line 2) read-only\n"},
+      {"iso type, before", "[autoexec]\nmount -t ISO d /cd\n", "mount D /cd (line 2) read-only\n"},
+      {"dir and floppy stay writable", "[autoexec]\nmount a /fd -t floppy\nmount c /c -t dir\n",
+       "mount A /fd (line 2)\nmount C /c (line 3)\n"},
+      {"iso image", "[autoexec]\nimgmount e ~/cd.iso -t iso\n",
+       "read-only image E\nnote 2: drive E: a disk image (imgmount), skipped\n"},
+      {"cdrom image, type first", "[autoexec]\nimgmount -t cdrom e cd.cue\n",
+       "read-only image E\nnote 2: drive E: a disk image (imgmount), skipped\n"},
+      {"hard disk image", "[autoexec]\nimgmount 2 hd.img -t hdd -size 512,63,16,142\n",
+       "note 2: a disk image (imgmount), skipped\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Findings(ParseDosboxConfig(c.text)), c.findings) << c.what;
+}
 
 TEST(DosboxConfigTest, MountLinesInEveryFormDosboxTakes) {
   const Case cases[] = {
@@ -39,7 +58,7 @@ TEST(DosboxConfigTest, MountLinesInEveryFormDosboxTakes) {
        "\tmount i \"\"\r\n",
        "mount C ~/dos (line 2)\n"
        "mount D /home/me/my dos (line 3)\n"
-       "mount E /media/cd (line 4)\n"
+       "mount E /media/cd (line 4) read-only\n"
        "mount F ~/f (line 5)\n"
        "mount G ~/g dir (line 6)\n"
        "mount H /h (line 7)\n"
@@ -57,6 +76,7 @@ TEST(DosboxConfigTest, MountLinesInEveryFormDosboxTakes) {
        "mount c /c\n"
        "mount c /o -t overlay\n",
        "mount C /c (line 4)\n"
+       "read-only image D\n"
        "note 2: drive D: a disk image (imgmount), skipped\n"
        "note 3: a disk image (imgmount), skipped\n"
        "note 5: drive C: an overlay, skipped\n"},

@@ -256,6 +256,38 @@ TEST(CommandLine, DrivesFromADosboxConfigAndADosDirectory) {
   }
 }
 
+// A CD-ROM drive of a DOSBox configuration is never written: --set ends with
+// the reason DOS gives and status 1, and no TAV.CFG appears; a -d for the
+// drive, a writable directory, wins.
+TEST(CommandLine, SetNeverWritesOnACdromDrive) {
+  TempDir s("tavcfg-cdrom");
+  ASSERT_FALSE(s.path.empty());
+  std::filesystem::create_directories(s.path / "CD/TAV");
+  const std::string cd = std::filesystem::canonical(s.path / "CD").string();
+  struct Case {
+    std::string mount, args;
+    int status;
+    std::string err;
+  };
+  const std::string refused = "Configuration not saved - disk is write protected.\n";
+  const Case cases[] = {
+      {"mount d \"" + cd + "\" -t cdrom\nd:\ncd tav\n", "", 1, refused},
+      {"mount -t iso d \"" + cd + "\"\nd:\ncd tav\n", "", 1, refused},
+      {"mount d \"" + cd + "\" -t cdrom\n", "-C 'D:\\TAV'", 1, refused},
+      {"mount d \"" + cd + "\" -t cdrom\nd:\ncd tav\n", "-d D=CD", 0, ""},
+      {"mount d \"" + cd + "\"\nd:\ncd tav\n", "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(s.path / "CD/TAV/TAV.CFG");
+    WriteBytes(s.path / "cd.conf", "[autoexec]\n" + c.mount);
+    const Output o = RunPlain(
+        "--dosbox=cd.conf " + c.args + " --set style=None --set 'signature-directory=C:\\SIG'", s.path);
+    EXPECT_EQ(o.status, c.status) << c.mount << c.args;
+    EXPECT_EQ(o.err, c.err) << c.mount << c.args;
+    EXPECT_EQ(std::filesystem::exists(s.path / "CD/TAV/TAV.CFG"), c.status == 0) << c.mount << c.args;
+  }
+}
+
 // --- the form
 
 using CommandLineForm = TmuxTest;
