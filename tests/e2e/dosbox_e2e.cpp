@@ -4,7 +4,8 @@
 // the host names in upper case), tavcfg takes the drives from the same
 // configuration, finds and counts the tagline file DOSBox wrote and saves
 // TAV.CFG, and DOSBox then copies TAV.CFG: the bytes it reads are the bytes
-// tavcfg wrote. Skipped where dosbox is not installed.
+// tavcfg wrote. A CD-ROM drive and a missing directory are taken as DOSBox
+// takes them. Skipped where dosbox is not installed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -89,6 +90,41 @@ TEST_F(Dosbox, TavcfgSavesOnTheTreeDosboxMadeAndDosboxReadsTheSameBytes) {
   ASSERT_EQ(RunDosbox(dir, {"dosbox.conf", "read.conf"}, &log), 0) << log;
   EXPECT_EQ(ReadBytes(dir / "dos/TAV/OUT.CFG"), saved) << log;
   EXPECT_EQ(ReadBytes(dir / "dos/TAV/SEEN.TXT"), ReadBytes(dir / "dos/TAGS/TAGLINES.MR")) << log;
+}
+
+// What DOSBox does with a CD-ROM drive and a mount of a missing directory,
+// and tavcfg the same: DOSBox writes nothing on the CD-ROM and carries on
+// past the missing directory; tavcfg, on the same configuration, notes the
+// missing drive, shows the form on the CD-ROM's directory, and its save
+// there ends on the not-saved screen, writing nothing.
+TEST_F(Dosbox, NothingIsWrittenOnACdromAndAMissingMountIsPassedOver) {
+  ProgramRun run;
+  const fs::path dir = run.Files();
+  fs::create_directories(dir / "dos");
+  fs::create_directories(dir / "cd/TAV");
+  WriteBytes(dir / "dosbox.conf",
+             "[sdl]\nfullscreen=false\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
+             "[autoexec]\n@echo off\nmount e \"" +
+                 (dir / "nowhere").string() + "\"\nmount c \"" + (dir / "dos").string() + "\"\nmount d \"" +
+                 (dir / "cd").string() + "\" -t cdrom\nd:\ncd \\tav\n");
+  WriteBytes(dir / "try.conf", "[autoexec]\necho tried> TRY.TXT\nc:\necho done> DONE.TXT\nexit\n");
+  std::string log;
+  ASSERT_EQ(RunDosbox(dir, {"dosbox.conf", "try.conf"}, &log), 0) << log;
+  EXPECT_FALSE(fs::exists(dir / "cd/TAV/TRY.TXT")) << "DOSBox wrote on its CD-ROM:\n" << log;
+  EXPECT_TRUE(fs::exists(dir / "dos/DONE.TXT")) << "DOSBox stopped at the missing directory:\n" << log;
+
+  run.Arguments("--dosbox=\"$DIR/dosbox.conf\"");
+  run.Start();
+  ASSERT_TRUE(WaitForForm(run));
+  EnterSignatureDir(run.tmux(), "C:\\SIG");
+  ASSERT_TRUE(SaveWithAltX(run));
+  EXPECT_EQ(run.Status(), 1);
+  ExpectNotSaved(run.tmux(), "Configuration not saved - disk is write protected.");
+  // The note on the missing E: came before the form (the pane wraps it).
+  const std::string pane = run.tmux().Text();
+  EXPECT_NE(pane.find("/dosbox.conf:9: "), std::string::npos) << pane;
+  EXPECT_FALSE(fs::exists(dir / "cd/TAV/TAV.CFG"));
+  EXPECT_TRUE(fs::is_empty(dir / "cd/TAV")) << "nothing is left on the CD-ROM";
 }
 
 }  // namespace
