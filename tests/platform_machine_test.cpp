@@ -428,6 +428,62 @@ TEST(DosPathTest, ChangeDirectoryKeepsACurrentDirectoryPerDrive) {
   ASSERT_EQ(::chdir(dir.path().c_str()), 0);
 }
 
+// A read-only drive (a CD-ROM) refuses every name on it for writing, with
+// DOS's "write protected" number, whichever way the name reaches it; a
+// relative name in a working directory outside the drives reaches none.
+TEST(DosPathTest, NamesOnAReadOnlyDriveAreNeverWritten) {
+  test::ScratchDir dir;
+  dir.Write("c/TAV/X", "x");
+  dir.Write("cd/TAV/X", "x");
+  const std::string top = std::filesystem::canonical(dir.path()).string();
+  MappedDrives cleanup;
+  struct Case {
+    const char* what;
+    char current;   // the current drive, entered at its TAV
+    bool offDrive;  // the working directory is outside every drive
+    const char* dos;
+    bool readOnly;
+  };
+  const Case cases[] = {
+      {"drive letter", 'C', false, "D:\\TAV\\TAV.CFG", true},
+      {"relative on the current drive", 'D', false, "TAV.CFG", true},
+      {"rooted on the current drive", 'D', false, "\\TAV\\TAV.CFG", true},
+      {"lower-case letter", 'C', false, "d:TAV.CFG", true},
+      {"another drive", 'D', false, "C:\\TAV\\TAV.CFG", false},
+      {"relative on a writable drive", 'C', false, "TAV.CFG", false},
+      {"outside every drive", 'D', true, "TAV.CFG", false},
+      {"rooted, outside every drive", 'D', true, "\\TAV.CFG", true},
+  };
+  for (const Case& k : cases) {
+    ClearDriveMappings();
+    MapDrive('C', top + "/c");
+    MapDrive('D', top + "/cd", true);
+    SetCurrentDrive(k.current);
+    if (k.offDrive) {
+      ASSERT_EQ(::chdir(top.c_str()), 0);
+      TakeWorkingDirectory();
+    } else {
+      ChangeDirectory("\\TAV");
+      ASSERT_EQ(::chdir(CurrentDirectoryHostPath().c_str()), 0);
+      EnteredCurrentDirectory();
+    }
+    EXPECT_EQ(IsOnReadOnlyDrive(k.dos), k.readOnly) << k.what;
+    try {
+      EXPECT_EQ(DosToHostPathForWriting(k.dos), DosToHostPath(k.dos)) << k.what;
+      EXPECT_FALSE(k.readOnly) << k.what << ": not refused";
+    } catch (const DosError& e) {
+      EXPECT_TRUE(k.readOnly) << k.what << ": refused";
+      EXPECT_EQ(e.number(), doserr::kPermission) << k.what;
+    }
+  }
+  // A disk image's drive, which maps to no directory, is read-only too.
+  ClearDriveMappings();
+  SetDriveReadOnly('E');
+  EXPECT_TRUE(IsOnReadOnlyDrive("E:\\TAV.CFG"));
+  EXPECT_FALSE(IsOnReadOnlyDrive("C:\\TAV.CFG"));
+  ASSERT_EQ(::chdir(top.c_str()), 0);
+}
+
 TEST(DosErrorTest, HostErrorsMapToTheNumbersTheProgramTellsApart) {
   struct Case {
     int err;
