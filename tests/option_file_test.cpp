@@ -170,7 +170,9 @@ TEST_P(OptionFile, IsReadOnlyWhenARegularFileWithinItsBound) {
       break;
   }
   const std::filesystem::file_type typeBefore = std::filesystem::symlink_status(path).type();
-  const std::string given = std::string(option.name) == "load" ? DosToHostPath(kConfigFileName) : name;
+  // TAV.CFG is named by its host path, where it was looked for.
+  const std::string given =
+      std::string(option.name) == "load" ? AbsoluteHostPath(DosToHostPath(kConfigFileName)) : name;
   std::optional<FifoRescue> rescue;
   if (kind.kind == Kind::kFifo) rescue.emplace(path.string());
 
