@@ -33,11 +33,12 @@ UNDER_LOAD = $(if $(filter-out 0,$(LOAD)),sh scripts/with-load $(LOAD_LOOPS))
 # running the program (make run, make install); the tests (make test: the
 # terminals, DOSBox, the file-system tools, the manual page's checkers, the
 # shells whose completion is tried, the package's own checks); the Debian
-# package's build (make deb, with what building needs).
+# package's build (make deb, with what building needs; dpkg-buildpackage
+# asks for build-essential besides the package's Build-Depends).
 RUN_PACKAGES = g++ make cmake pkg-config libncurses-dev
 TEST_PACKAGES = ncurses-bin libgtest-dev python3 tmux libvterm-dev strace screen locales xvfb xterm xdotool \
   dosbox acl attr util-linux mandoc groff bash-completion zsh fish clang-format lintian
-DEB_PACKAGES = dpkg-dev debhelper
+DEB_PACKAGES = build-essential dpkg-dev debhelper
 
 PREFIX ?= /usr/local
 DESTDIR ?=

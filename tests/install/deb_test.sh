@@ -23,7 +23,11 @@ trap 'rm -rf "$scratch"' EXIT INT TERM
 status=0
 fail() { echo "$*"; status=1; }
 
-if ! make -C "$src" --no-print-directory deb BUILD="$build" JOBS=4 >"$scratch/log" 2>&1; then
+# make deb asks for no Debian package beyond what building and the package
+# build take.
+. "$src/tests/install/only_packages.sh"
+only_packages "$scratch/stubs" g++ make cmake pkg-config libncurses-dev build-essential dpkg-dev debhelper
+if ! PATH=$scratch/stubs:$PATH make -C "$src" --no-print-directory deb BUILD="$build" JOBS=4 >"$scratch/log" 2>&1; then
   cat "$scratch/log"
   echo "make deb failed"
   exit 1

@@ -2,7 +2,10 @@
 # make install into a scratch DESTDIR puts the stripped program, the manual
 # page, the bash, zsh and fish completions and the documentation under PREFIX (the default
 # /usr/local, and another one); the program installed there runs; make
-# uninstall then leaves no file behind.
+# uninstall then leaves no file behind. make install asks for no Debian
+# package beyond what building takes (a compiler, make, CMake, pkg-config
+# and ncurses): it runs where, to scripts/ensure-packages, every other
+# package is missing and the user is not root.
 #   install_test.sh SOURCE_DIR BUILD_DIR
 set -u
 src=$1 build=$2
@@ -18,12 +21,16 @@ if ! command -v readelf >/dev/null 2>&1; then
   exit 77
 fi
 
+. "$src/tests/install/only_packages.sh"
+only_packages "$scratch/stubs" g++ make cmake pkg-config libncurses-dev
+
 for prefix in "" /opt/tavcfg; do
   root=$scratch/root
   rm -rf "$root"
   mkdir -p "$root"
   if [ -n "$prefix" ]; then set -- PREFIX="$prefix"; else set --; prefix=/usr/local; fi
-  if ! make -C "$src" --no-print-directory install BUILD="$build" WERROR="${werror:-ON}" JOBS=2 DESTDIR="$root" "$@" >"$scratch/log" 2>&1; then
+  if ! PATH=$scratch/stubs:$PATH make -C "$src" --no-print-directory install BUILD="$build" \
+    WERROR="${werror:-ON}" JOBS=2 DESTDIR="$root" "$@" >"$scratch/log" 2>&1; then
     cat "$scratch/log"; fail "make install failed (PREFIX $prefix)"; continue
   fi
   for f in bin/tavcfg share/man/man1/tavcfg.1 share/bash-completion/completions/tavcfg \
