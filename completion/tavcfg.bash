@@ -119,7 +119,9 @@ _tavcfg_settings()
         compopt -o nospace
         return
     fi
-    local name=${typed%%=*} start=${typed#*=}
+    local name=${typed%%=*} start
+    # What was typed, as the shell will read it ("Blue\ W" is "Blue W").
+    start=$(dequote "${typed#*=}")
     while IFS= read -r value; do
         # The program takes an option in any letter case.
         if [[ ${value,,} == "${start,,}"* ]]; then

@@ -36,6 +36,7 @@ cases=(
   "tavcfg --dosbox=subf|tavcfg --dosbox=subfile"
   "tavcfg --set rea|tavcfg --set reader="
   "tavcfg --set reader=b|tavcfg --set reader=Blue\\ Wave"
+  "tavcfg --set reader=Blue\\ W|tavcfg --set reader=Blue\\ Wave"
   "tavcfg --set monitor=V|tavcfg --set monitor=VGA/EGA"
   "tavcfg --set tearline=n|tavcfg --set tearline=No"
   "tavcfg --set style=F|tavcfg --set style=Fidonet"
