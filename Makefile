@@ -37,7 +37,8 @@ UNDER_LOAD = $(if $(filter-out 0,$(LOAD)),sh scripts/with-load $(LOAD_LOOPS))
 # asks for build-essential besides the package's Build-Depends).
 RUN_PACKAGES = g++ make cmake pkg-config libncurses-dev
 TEST_PACKAGES = ncurses-bin libgtest-dev python3 tmux libvterm-dev strace screen locales xvfb xterm xdotool \
-  dosbox acl attr util-linux mandoc groff bash-completion zsh fish clang-format lintian
+  dosbox acl attr util-linux mandoc groff bash-completion zsh fish clang-format lintian \
+  e2fsprogs fuse3 exfatprogs exfat-fuse fusefat dosfstools
 DEB_PACKAGES = build-essential dpkg-dev debhelper
 
 PREFIX ?= /usr/local

@@ -2,8 +2,11 @@
 #include "app/save_sequence.h"
 
 #include <ctime>
+#include <string_view>
 
+#include "app/read_config_file.h"
 #include "config/config_file.h"
+#include "config/config_read.h"
 #include "count/count_taglines.h"
 #include "dos/dos_files.h"
 #include "dos/dos_paths.h"
@@ -19,7 +22,9 @@ namespace tav {
 
 OwnedFd WriteConfigFile() {
   BeforeBlockingCall();  // what says the file is being saved is on show while it is written
-  return ReplaceFile(DosToHostPathForWriting(kConfigFileName), ConfigFileContent(Form()));
+  // A copy a killed save left is known by its bytes: a TAV.CFG.
+  const OwnContent own{[](std::string_view bytes) { return ReadConfigBytes(bytes).ok(); }, kMaxConfigSize};
+  return ReplaceFile(DosToHostPathForWriting(kConfigFileName), ConfigFileContent(Form()), own);
 }
 
 void StampConfigFile(int fd) {

@@ -18,6 +18,7 @@ namespace tav {
 namespace {
 
 constexpr int kLines = 5;
+constexpr char kEndOfText = '\x1A';
 
 struct Problem {
   int line;
@@ -70,7 +71,10 @@ class Reader {
       if (auto p = NextLine(n, lines[n - 1])) return p;
       if (auto p = Check(n, lines, f)) return p;
     }
-    if (!rest_.empty()) return Problem{kLines + 1, "more after line 5, which is the last line of TAV.CFG"};
+    // Ctrl-Z, the DOS end-of-text mark, pads a file rewritten in place over
+    // a longer one until it is cut to its length.
+    if (rest_.find_first_not_of(kEndOfText) != std::string_view::npos)
+      return Problem{kLines + 1, "more after line 5, which is the last line of TAV.CFG"};
     return std::nullopt;
   }
 

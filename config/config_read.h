@@ -21,7 +21,8 @@ struct ConfigReadResult {
 };
 
 // Reads the bytes of a TAV.CFG. When it succeeds, ConfigFileContent of the
-// settings gives back exactly these bytes.
+// settings gives back exactly these bytes, less any Ctrl-Z bytes (the DOS
+// end-of-text mark) that follow line 5.
 ConfigReadResult ReadConfigBytes(std::string_view bytes);
 
 }  // namespace tav

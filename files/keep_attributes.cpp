@@ -7,6 +7,8 @@
 // group's own permission.
 #include "files/keep_attributes.h"
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -75,7 +77,34 @@ bool CopyAttributes(int from, int to) {
   return true;
 }
 
+// The inode flags that the owner of a file may change without privilege.
+// The append-only and immutable flags need CAP_LINUX_IMMUTABLE, data
+// journalling CAP_SYS_RESOURCE, and the rest (extents, inline data,
+// encryption, verity, case folding, ...) are the kernel's own.
+constexpr unsigned kUserFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_NODUMP_FL |
+                                FS_NOATIME_FL | FS_NOTAIL_FL | FS_NOCOW_FL | FS_NOCOMP_FL | FS_DIRSYNC_FL |
+                                FS_TOPDIR_FL | FS_PROJINHERIT_FL;
+
+// Errors of a file system (or a kind of file) that has no inode flags.
+bool NoFlagsHere(int err) {
+  return err == ENOTTY || err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS || err == EINVAL;
+}
+
 }  // namespace
+
+bool KeepInodeFlags(int from, int to) {
+  int want = 0;
+  if (::ioctl(from, FS_IOC_GETFLAGS, &want) != 0) return NoFlagsHere(errno);
+  want &= static_cast<int>(kUserFlags);
+  int have = 0;
+  if (::ioctl(to, FS_IOC_GETFLAGS, &have) != 0) return want == 0 && NoFlagsHere(errno);
+  const int target = (have & ~static_cast<int>(kUserFlags)) | want;
+  if (target == have) return true;
+  if (::ioctl(to, FS_IOC_SETFLAGS, &target) != 0) return false;
+  // A file system may take the call and drop a flag it does not keep.
+  int now = 0;
+  return ::ioctl(to, FS_IOC_GETFLAGS, &now) == 0 && (now & static_cast<int>(kUserFlags)) == want;
+}
 
 bool KeepAttributes(int from, const struct stat& fromSt, int to) {
   struct stat st;
@@ -88,7 +117,8 @@ bool KeepAttributes(int from, const struct stat& fromSt, int to) {
   const mode_t mode = fromSt.st_mode & 07777;
   // File systems that keep no modes (FAT) refuse the change; their files
   // all show the same mode anyway, which the check below finds.
-  if (::fchmod(to, mode) != 0 && errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return false;
+  if (::fchmod(to, mode) != 0 && errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS)
+    return false;
   return ::fstat(to, &st) == 0 && (st.st_mode & 07777) == mode && st.st_uid == fromSt.st_uid &&
          st.st_gid == fromSt.st_gid;
 }

@@ -12,4 +12,13 @@ namespace tav {
 // that keeps none): the new file then would not look as the old one did.
 bool KeepAttributes(int from, const struct stat& fromSt, int to);
 
+// Gives the file open as `to` the inode flags of `from` that a user may set
+// (no-dump, no-atime, secure deletion, synchronous writes, compression, no
+// copy-on-write and the like); those only the kernel or a privileged user
+// sets are left as the kernel made them. Before anything is written, since
+// some flags (no copy-on-write) take only on an empty file. False when a
+// flag of the old file cannot be given; a file system without inode flags
+// keeps none, and then there are none to give.
+bool KeepInodeFlags(int from, int to);
+
 }  // namespace tav

@@ -2,6 +2,8 @@
 // where a handler of a fatal signal can still remove it.
 #pragma once
 
+#include <sys/types.h>
+
 namespace tav {
 
 // Notes `name` in the directory open as `dirFd` (AT_FDCWD for the current
@@ -11,6 +13,9 @@ namespace tav {
 // is not noted. Forget when it has been renamed or removed.
 void NoteLeftoverFile(int dirFd, const char* name);
 void NoteLeftoverFile(const char* path);
+// Notes which file the noted name was made for, once it is made: from then
+// on only that file is removed, never another that was put at the name.
+void NoteLeftoverFileIs(dev_t dev, ino_t ino);
 void ForgetLeftoverFile();
 // Removes the noted file, if any. Safe in a signal handler.
 void RemoveLeftoverFile();

@@ -26,6 +26,7 @@
 #include "support/child_process.h"
 #include "support/file_scene.h"
 #include "support/harness.h"
+#include "support/replace_file_with.h"
 
 namespace tav {
 namespace {
@@ -263,7 +264,7 @@ std::string RunSwap(const fs::path& root, bool plainUser, void (*act)(const fs::
     WatchSaveSteps(Watcher);
     int error = 0;
     try {
-      ReplaceFileWith("TAV.CFG", kNew, true);
+      test::ReplaceFileWith("TAV.CFG", kNew, true);
     } catch (const DosError& e) {
       error = e.number();
     }

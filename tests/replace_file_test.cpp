@@ -30,6 +30,7 @@
 #include "support/child_process.h"
 #include "support/file_scene.h"
 #include "support/harness.h"
+#include "support/replace_file_with.h"
 
 namespace tav {
 namespace {
@@ -70,13 +71,6 @@ void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
 
 std::string Link(const char* target, const fs::path& link) {
   return ::symlink(target, link.c_str()) == 0 ? "" : test::Errno("symlink");
-}
-
-std::string MayFollowOnlyOwnLinks() {
-  std::ifstream in("/proc/sys/fs/protected_symlinks");
-  int on = 0;
-  in >> on;
-  return on == 1 ? "" : "SKIP: fs.protected_symlinks is off on this machine";
 }
 
 // Runs `command` (with FILE and DIR set to save/TAV.CFG and save/) for a
@@ -164,7 +158,7 @@ void RunShape(const Shape& s) {
     const Scene before = Look(root);
     int error = 0;
     try {
-      ReplaceFileWith("TAV.CFG", s.bytes, s.unnamed);
+      test::ReplaceFileWith("TAV.CFG", s.bytes, s.unnamed);
     } catch (const DosError& e) {
       error = e.number();
     }
@@ -272,11 +266,9 @@ INSTANTIATE_TEST_SUITE_P(
               {},
               2},
         // Root follows no link that another user planted in a sticky
-        // world-writable directory: the kernel refuses, as it would any
-        // ordinary open.
+        // world-writable directory, whatever fs.protected_symlinks says.
         Shape{"link_planted_in_a_sticky_directory",
               [](const fs::path& r) -> std::string {
-                if (auto skip = MayFollowOnlyOwnLinks(); !skip.empty()) return skip;
                 Write(r / "other/VICTIM", kOld, 0644);
                 ::chmod((r / "save").c_str(), 01777);
                 if (auto e = Link("../other/VICTIM", r / "save/TAV.CFG"); !e.empty()) return e;

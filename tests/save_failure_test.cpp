@@ -56,11 +56,12 @@ struct Scenario {
   bool countTaglines;      // the save counts scratch/TAGLINES.MR first
   bool failsWhileWriting;  // else while counting
   int dosError;
+  bool oldFile = true;  // the directory holds the old TAV.CFG, else none
 };
 
+// No TAV.CFG yet: a TAV.CFG there would be rewritten in its own room.
 std::string DiskFull(const std::filesystem::path& dir) {
   if (auto r = MountPrivateTmpfs(dir, "size=16k,mode=0755"); !r.empty()) return r;
-  WriteFile(dir / "TAV.CFG", kOld);
   // Fill what is left, so the new file finds no room.
   const int fd = ::open((dir / "FILLER").c_str(), O_WRONLY | O_CREAT, 0644);
   const std::string block(1024, 'f');
@@ -73,8 +74,8 @@ std::string DiskFull(const std::filesystem::path& dir) {
 
 std::string NoFreeInode(const std::filesystem::path& dir) {
   if (auto r = MountPrivateTmpfs(dir, "size=1m,nr_inodes=2,mode=0755"); !r.empty()) return r;
-  WriteFile(dir / "TAV.CFG", kOld);
-  // The root directory and TAV.CFG take both inodes.
+  WriteFile(dir / "FILLER", kOld);
+  // The root directory and FILLER take both inodes.
   const int fd = ::open((dir / "PROBE").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (fd >= 0) {
     ::close(fd);
@@ -127,7 +128,7 @@ void RunScenarios(std::initializer_list<Scenario> scenarios) {
         wrong += "the save did not fail (outcome " + std::to_string(out.kind) + "); ";
       else if (out.dosError != s.dosError)
         wrong += "DOS error " + std::to_string(out.dosError) + "; ";
-      if (ReadFile(dir / "TAV.CFG") != kOld) wrong += "TAV.CFG changed; ";
+      if (ReadFile(dir / "TAV.CFG") != (s.oldFile ? kOld : "")) wrong += "TAV.CFG changed; ";
       if (test::DirEntries(dir) != before) wrong += "files left behind or gone; ";
       const bool saving = pc.Text(8, 30, 23) == "Saving configuration...";
       if (saving != s.failsWhileWriting)
@@ -147,8 +148,8 @@ void RunScenarios(std::initializer_list<Scenario> scenarios) {
 
 TEST(SaveFailures, AFullOrReadOnlyFileSystemLeavesTheOldConfigurationAlone) {
   RunScenarios({
-      {"disk full (a full tmpfs)", DiskFull, true, true, 61},
-      {"no free inode (tmpfs)", NoFreeInode, false, true, 61},
+      {"disk full (a full tmpfs)", DiskFull, true, true, 61, false},
+      {"no free inode (tmpfs)", NoFreeInode, false, true, 61, false},
       {"read-only mount", ReadOnlyMount, true, true, 70},
   });
 }
