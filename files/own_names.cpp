@@ -27,9 +27,7 @@ constexpr std::size_t kRandomChars = 6;
 // A copy younger than this may belong to a save that is still running.
 constexpr time_t kLeftCopyAge = 60;
 
-bool IsNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool IsNameChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // A directory of this user's, mode 0700, beside the name; removed when it
 // goes (unless something had to stay in it).
@@ -55,7 +53,8 @@ struct PrivateDirectory {
   }
   ~PrivateDirectory() {
     struct stat st;
-    const bool ours = dir.fd >= 0 && ::fstat(dir.fd, &st) == 0 && Holds(parentFd, name, FileId{st.st_dev, st.st_ino});
+    const bool ours =
+        dir.fd >= 0 && ::fstat(dir.fd, &st) == 0 && Holds(parentFd, name, FileId{st.st_dev, st.st_ino});
     dir.Close();
     if (!name.empty() && ours) (void)::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
   }

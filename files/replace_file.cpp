@@ -462,13 +462,15 @@ void RewriteInPlace(OldFile& old, std::string_view bytes, const std::string& pat
     if (length > oldLength && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) != 0) {
       if (errno != EOPNOTSUPP && errno != ENOSYS) ThrowErrno(errno, what);
       // No reservation here: the room beyond the old end is taken by
-      // padding, which leaves the old content as readers see it.
+      // padding, which leaves the old content as readers see it. Where
+      // only a write from inside the file may extend it (a FUSE FAT), the
+      // one write below takes the room itself.
       try {
         WriteAllAt(fd, std::string(static_cast<std::size_t>(length - oldLength), kEndOfText), oldLength,
                    what);
-      } catch (...) {
+      } catch (const DosError& e) {
         (void)::ftruncate(fd, oldLength);
-        throw;
+        if (e.number() != doserr::kPermission) throw;
       }
     }
     if (oldLength > std::max(length, kMaxPadding)) {

@@ -1,8 +1,12 @@
 // Reading a scene of files with everything users see of them.
 #include "support/file_scene.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -16,8 +20,8 @@ namespace fs = std::filesystem;
 std::string Show(const Entry& e) {
   std::ostringstream s;
   s << e.type << " " << e.uid << ":" << e.gid << " " << std::oct << e.mode << std::dec << " links " << e.links
-    << " inode " << e.inode << " mtime " << e.mtimeNs << " attrs [" << e.attrs.size() << " bytes] "
-    << e.content.size() << " bytes";
+    << " inode " << e.inode << " mtime " << e.mtimeNs << " attrs [" << e.attrs.size() << " bytes] flags "
+    << std::hex << e.flags << std::dec << " " << e.content.size() << " bytes";
   return s.str();
 }
 
@@ -50,6 +54,20 @@ std::string AttributesOf(const fs::path& path) {
   return out;
 }
 
+// The flags that chattr sets; those the kernel keeps for itself (extents,
+// inline data) differ between files that users see alike.
+unsigned FlagsOf(const fs::path& path) {
+  constexpr unsigned kChattrFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_IMMUTABLE_FL |
+                                    FS_APPEND_FL | FS_NODUMP_FL | FS_NOATIME_FL | FS_NOTAIL_FL | FS_NOCOW_FL |
+                                    FS_NOCOMP_FL | FS_DIRSYNC_FL | FS_TOPDIR_FL | FS_PROJINHERIT_FL;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 0;
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = 0;
+  ::close(fd);
+  return static_cast<unsigned>(flags) & kChattrFlags;
+}
+
 Scene Look(const fs::path& root, std::initializer_list<const char*> dirs) {
   Scene scene;
   for (const char* dir : dirs) {
@@ -72,6 +90,7 @@ Scene Look(const fs::path& root, std::initializer_list<const char*> dirs) {
       e.inode = st.st_ino;
       e.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
       e.attrs = AttributesOf(d.path());
+      if (e.type == 'f' || e.type == 'd') e.flags = FlagsOf(d.path());
       if (e.type == 'f') e.content = ReadAll(d.path());
       if (e.type == 'l') e.content = fs::read_symlink(d.path(), ec).string();
       scene[std::string(dir) + "/" + d.path().filename().string()] = e;

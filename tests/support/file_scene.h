@@ -1,6 +1,6 @@
 // What a directory holds, as a test compares it before and after a save:
 // each entry's type, owner, group, mode, links, inode, date, extended
-// attributes (the ACL among them) and bytes.
+// attributes (the ACL among them), inode flags and bytes.
 #pragma once
 
 #include <sys/types.h>
@@ -22,6 +22,7 @@ struct Entry {
   ino_t inode = 0;
   long long mtimeNs = 0;
   std::string attrs;    // "name=value;" for each extended attribute, sorted
+  unsigned flags = 0;   // the inode flags chattr sets (a file's or a directory's)
   std::string content;  // a file's bytes, a link's target
   bool operator==(const Entry&) const = default;
 };

@@ -11,8 +11,8 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 namespace tav::test {
 namespace {
