@@ -92,8 +92,9 @@ bool Holds(int dirFd, const std::string& name, const FileId& id) {
 bool RemoveIfItIs(int dirFd, const std::string& name, const FileId& id, bool shared) {
   if (!shared) {
     // Only this user (and root) may change the directory's names.
+    if (!Holds(dirFd, name, id)) return false;
     PassSaveStep(SaveStep::kRemoving);
-    return Holds(dirFd, name, id) && ::unlinkat(dirFd, name.c_str(), 0) == 0;
+    return ::unlinkat(dirFd, name.c_str(), 0) == 0;
   }
   if (!Holds(dirFd, name, id)) return false;
   PrivateDirectory mine;

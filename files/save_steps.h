@@ -12,7 +12,7 @@ enum class SaveStep {
   kNamed,      // the new file has its temporary name
   kExchanged,  // one exchange of the new file with the name has been made
   kPlaced,     // the file is in its place: the replacement is done
-  kRemoving,   // a name of the save's is about to go: a temporary name, a copy left behind
+  kRemoving,   // a name found to hold the save's own file is about to go
 };
 
 using SaveStepWatcher = void (*)(SaveStep step);

@@ -9,6 +9,9 @@
 // was left or lost.
 #include "files/replace_file.h"
 
+#include "config/config_read.h"
+#include "files/save_steps.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -804,6 +807,219 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<NoExchangeFs, NoExchangeCase>>& p) {
       return std::string(std::get<0>(p.param).name) + "_" + std::get<1>(p.param).name;
     });
+
+}  // namespace
+}  // namespace tav
+
+namespace tav {
+namespace {
+
+// --- copies that killed saves left: the next save removes those that are
+// the user's own TAV.CFG, regular, with one link, older than a minute, and
+// nothing else
+
+bool IsTavCfg(std::string_view bytes) { return ReadConfigBytes(bytes).ok(); }
+
+struct LeftEntry {
+  const char* name;
+  bool goes;  // the save removes it
+  // Makes it in save/ (the user's own unless it says otherwise).
+  std::string (*make)(const fs::path& save, const char* name);
+};
+
+void MakeOld(const fs::path& p) {
+  const timespec old[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+  ::utimensat(AT_FDCWD, p.c_str(), old, AT_SYMLINK_NOFOLLOW);
+}
+
+std::string Copy(const fs::path& save, const char* name) {
+  Write(save / name, kNew, 0600);
+  MakeOld(save / name);
+  return "";
+}
+
+const LeftEntry kLeftEntries[] = {
+    {"TAV.CFG.a1B2c3", true, Copy},
+    {"TAV.CFG.Z9y8X7", true, Copy},
+    {"TAV.CFG.young1", false,
+     [](const fs::path& save, const char* name) {
+       Write(save / name, kNew, 0600);
+       return std::string();
+     }},
+    {"TAV.CFG.notcfg", false,
+     [](const fs::path& save, const char* name) {
+       Write(save / name, "a note of the user's\r\n", 0600);
+       MakeOld(save / name);
+       return std::string();
+     }},
+    {"TAV.CFG.padded", false,
+     [](const fs::path& save, const char* name) {
+       Write(save / name, kNew + "\x1A\x1A" + "more", 0600);
+       MakeOld(save / name);
+       return std::string();
+     }},
+    {"TAV.CFG.others", false,
+     [](const fs::path& save, const char* name) {
+       Copy(save, name);
+       return OwnedBy(save / name, test::kOtherUser, test::kOtherGroup);
+     }},
+    {"TAV.CFG.linkto", false,
+     [](const fs::path& save, const char* name) {
+       Copy(save.parent_path() / "other", "TARGET");
+       if (auto e = Link("../other/TARGET", save / name); !e.empty()) return e;
+       MakeOld(save / name);
+       return std::string();
+     }},
+    {"TAV.CFG.twinnd", false,
+     [](const fs::path& save, const char* name) {
+       Copy(save, name);
+       return ::link((save / name).c_str(), (save.parent_path() / "other/TWIN").c_str()) == 0
+                  ? ""
+                  : test::Errno("link");
+     }},
+    {"TAV.CFG.dir123", false,
+     [](const fs::path& save, const char* name) {
+       fs::create_directory(save / name);
+       MakeOld(save / name);
+       return std::string();
+     }},
+    {"TAV.CFG.abc", false, Copy},
+    {"TAV.CFG.abc-12", false, Copy},
+    {"TAV.CFG.abc1234", false, Copy},
+    {"tav.cfg.a1b2c3", false, Copy},
+    {"OTHER.CFG.a1b2c3", false, Copy},
+};
+
+class LeftCopies : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LeftCopies, OnlyTheUsersOwnOldCopiesGo) {
+  const bool plainUser = GetParam();
+  test::ScratchDir scratch;
+  const fs::path root = scratch.path();
+  fs::create_directory(root / "save");
+  fs::create_directory(root / "other");
+  const std::string report = test::InChild([&]() -> std::string {
+    ::chmod(root.c_str(), 0755);
+    if (plainUser) {
+      // The user's own directory, writable by the group too.
+      if (::chown((root / "save").c_str(), test::kOrdinaryUser, test::kOrdinaryGroup) != 0 ||
+          ::chown((root / "other").c_str(), test::kOrdinaryUser, test::kOrdinaryGroup) != 0)
+        return "SKIP: " + test::Errno("chown");
+      ::chmod((root / "save").c_str(), 0775);
+      if (auto e = test::BecomeOrdinaryUser(); !e.empty()) return e;
+    }
+    Write(root / "save/TAV.CFG", kOld, 0644);
+    for (const LeftEntry& e : kLeftEntries) {
+      if (plainUser && std::string(e.name) == "TAV.CFG.others") continue;  // needs root to make
+      if (auto r = e.make(root / "save", e.name); !r.empty()) return r;
+    }
+    const Scene before = Look(root);
+    std::string wrong;
+    try {
+      ReplaceFile((root / "save/TAV.CFG").string(), kNew, OwnContent{IsTavCfg, 4096});
+    } catch (const DosError& e) {
+      wrong += std::string(e.what()) + "; ";
+    }
+    const Scene after = Look(root);
+    for (const auto& [name, was] : before) {
+      const bool goes = std::any_of(std::begin(kLeftEntries), std::end(kLeftEntries), [&](const LeftEntry& e) {
+        return e.goes && name == std::string("save/") + e.name;
+      });
+      const auto it = after.find(name);
+      if (goes && it != after.end()) wrong += name + " stayed; ";
+      if (!goes && it == after.end()) wrong += name + " is gone; ";
+      if (!goes && it != after.end() && name != "save/TAV.CFG" && it->second != was)
+        wrong += name + " changed: " + Show(was) + " -> " + Show(it->second) + "; ";
+    }
+    for (const auto& [name, now] : after)
+      if (before.count(name) == 0) wrong += name + " was left; ";
+    if (ReadAll(root / "save/TAV.CFG") != kNew) wrong += "TAV.CFG is not saved; ";
+    return wrong;
+  });
+  if (report.rfind("SKIP: ", 0) == 0) GTEST_SKIP() << report.substr(6);
+  EXPECT_EQ(report, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, LeftCopies, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& p) {
+  return std::string(p.param ? "as_a_plain_user" : "as_root");
+});
+
+// --- a name the save removes is the save's own at the moment of removal:
+// another user's file put at it just before is never removed
+
+fs::path gRaceRoot;
+bool gRaced = false;
+
+// At the first removal, another user's file takes every temporary name of
+// TAV.CFG in save/ there is.
+void PutAnotherFileAtTheName(SaveStep step) {
+  if (step != SaveStep::kRemoving || gRaced) return;
+  gRaced = true;
+  for (const auto& d : fs::directory_iterator(gRaceRoot / "save")) {
+    const std::string name = d.path().filename().string();
+    if (name.rfind("TAV.CFG.", 0) != 0 || !d.is_regular_file()) continue;
+    const fs::path mine = gRaceRoot / "other" / ("MINE-" + name);
+    ::rename(mine.c_str(), d.path().c_str());
+  }
+}
+
+struct RaceCase {
+  const char* name;
+  bool leftCopy;  // a copy a killed save left is there to be removed
+};
+
+class RemovalRace : public ::testing::TestWithParam<RaceCase> {};
+
+TEST_P(RemovalRace, AnotherUsersFilePutAtTheNameStays) {
+  const RaceCase c = GetParam();
+  test::ScratchDir scratch;
+  gRaceRoot = scratch.path();
+  gRaced = false;
+  fs::create_directory(gRaceRoot / "save");
+  fs::create_directory(gRaceRoot / "other");
+  const std::string report = test::InChild([&]() -> std::string {
+    // A directory others may write: any of them could rename into it.
+    ::chmod((gRaceRoot / "save").c_str(), 0777);
+    Write(gRaceRoot / "save/TAV.CFG", kOld, 0644);
+    if (c.leftCopy) Copy(gRaceRoot / "save", "TAV.CFG.a1B2c3");
+    const std::string theirs = "another user's file\r\n";
+    // At the first removal: one file of another user's for each temporary
+    // name there is, put at that name.
+    WatchSaveSteps([](SaveStep step) {
+      if (step != SaveStep::kRemoving || gRaced) return;
+      for (const auto& d : fs::directory_iterator(gRaceRoot / "save")) {
+        const std::string name = d.path().filename().string();
+        if (name.rfind("TAV.CFG.", 0) == 0 && d.is_regular_file())
+          Write(gRaceRoot / "other" / ("MINE-" + name), "another user's file\r\n", 0644);
+      }
+      PutAnotherFileAtTheName(step);
+    });
+    std::string wrong;
+    try {
+      ReplaceFile((gRaceRoot / "save/TAV.CFG").string(), kNew, OwnContent{IsTavCfg, 4096});
+    } catch (const DosError& e) {
+      wrong += std::string(e.what()) + "; ";
+    }
+    WatchSaveSteps(nullptr);
+    if (!gRaced) wrong += "no name was removed; ";
+    int kept = 0;
+    std::string names;
+    for (const auto& d : fs::directory_iterator(gRaceRoot / "save")) {
+      names += d.path().filename().string() + " ";
+      if (d.is_regular_file() && ReadAll(d.path()) == theirs) ++kept;
+    }
+    if (kept != 1) wrong += "the other user's file is gone: save/ holds " + names + "; ";
+    if (ReadAll(gRaceRoot / "save/TAV.CFG") != kNew) wrong += "TAV.CFG is not saved; ";
+    return wrong;
+  });
+  if (report.rfind("SKIP: ", 0) == 0) GTEST_SKIP() << report.substr(6);
+  EXPECT_EQ(report, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RemovalRace,
+                         ::testing::Values(RaceCase{"the_old_file_after_the_exchange", false},
+                                           RaceCase{"a_copy_a_killed_save_left", true}),
+                         [](const ::testing::TestParamInfo<RaceCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace tav
