@@ -172,7 +172,8 @@ TEST(ReadConfigBytes, RefusesWhatTheProgramCouldNotHaveWritten) {
       {"the last line without CR LF", l1 + l2 + l3 + l4 + " 250 ", 5, "does not end with CR LF"},
       {"a sixth line", l1 + l2 + l3 + l4 + l5 + "MORE\r\n", 6, "more after line 5"},
       {"more after Ctrl-Z padding", l1 + l2 + l3 + l4 + l5 + "\x1A\x1A 7 \r\n", 6, "more after line 5"},
-      {"Ctrl-Z padding before line 5 ends", l1 + l2 + l3 + l4 + " 250 \x1A\x1A", 5, "does not end with CR LF"},
+      {"Ctrl-Z padding before line 5 ends", l1 + l2 + l3 + l4 + " 250 \x1A\x1A", 5,
+       "does not end with CR LF"},
       {"line 3 not ending in \\TAV.TXT", l1 + l2 + "C:\\BW\\TAGS\\TAV.TX\r\n" + l4 + l5, 3, "\\TAV.TXT"},
       {"line 3 shorter than \\TAV.TXT", l1 + l2 + "TXT\r\n" + l4 + l5, 3, "\\TAV.TXT"},
       {"line 3 not matching line 2", l1 + "C:\\BW\\TAGLINES.BW\r\n" + l3 + l4 + l5, 3, "not the one line 2"},
@@ -220,7 +221,8 @@ TEST(ReadConfigBytes, RefusesWhatTheProgramCouldNotHaveWritten) {
 // its length, the new bytes and Ctrl-Z (the DOS end-of-text mark) up to the
 // old length: that is the new file.
 TEST(ReadConfigBytes, TakesCtrlZPaddingAfterLine5AsTheEndOfTheFile) {
-  const std::string file = "\xA9\xC0\xC4\xC8\xCE\r\nC:\\BW\\TAGLINES.MR\r\nC:\\BW\\TAV.TXT\r\nC:\\BW\r\n 250 \r\n";
+  const std::string file =
+      "\xA9\xC0\xC4\xC8\xCE\r\nC:\\BW\\TAGLINES.MR\r\nC:\\BW\\TAV.TXT\r\nC:\\BW\r\n 250 \r\n";
   const ConfigReadResult plain = ReadConfigBytes(file);
   ASSERT_TRUE(plain.ok()) << plain.problem;
   for (const std::size_t padding : {std::size_t{1}, std::size_t{700}, std::size_t{5000}}) {

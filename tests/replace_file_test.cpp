@@ -9,9 +9,6 @@
 // was left or lost.
 #include "files/replace_file.h"
 
-#include "config/config_read.h"
-#include "files/save_steps.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -34,7 +31,9 @@
 #include <tuple>
 #include <vector>
 
+#include "config/config_read.h"
 #include "dos/dos_errors.h"
+#include "files/save_steps.h"
 #include "platform/errors.h"
 #include "support/child_process.h"
 #include "support/file_scene.h"
@@ -922,9 +921,9 @@ TEST_P(LeftCopies, OnlyTheUsersOwnOldCopiesGo) {
     }
     const Scene after = Look(root);
     for (const auto& [name, was] : before) {
-      const bool goes = std::any_of(std::begin(kLeftEntries), std::end(kLeftEntries), [&](const LeftEntry& e) {
-        return e.goes && name == std::string("save/") + e.name;
-      });
+      const bool goes =
+          std::any_of(std::begin(kLeftEntries), std::end(kLeftEntries),
+                      [&](const LeftEntry& e) { return e.goes && name == std::string("save/") + e.name; });
       const auto it = after.find(name);
       if (goes && it != after.end()) wrong += name + " stayed; ";
       if (!goes && it == after.end()) wrong += name + " is gone; ";
@@ -1019,7 +1018,9 @@ TEST_P(RemovalRace, AnotherUsersFilePutAtTheNameStays) {
 INSTANTIATE_TEST_SUITE_P(Names, RemovalRace,
                          ::testing::Values(RaceCase{"the_old_file_after_the_exchange", false},
                                            RaceCase{"a_copy_a_killed_save_left", true}),
-                         [](const ::testing::TestParamInfo<RaceCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<RaceCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 }  // namespace
 }  // namespace tav
