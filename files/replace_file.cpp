@@ -6,8 +6,10 @@
 #include "files/replace_file.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -80,8 +82,11 @@ Directory OpenDirectory(const std::string& path) {
   if (::fstat(fd, &d.st) != 0) ThrowErrno(errno, "open directory " + path);
   // statx shows the flag on a directory the user may not read as well.
   struct statx sx {};
+  int flags = 0;
   if (::statx(fd, "", AT_EMPTY_PATH, 0, &sx) == 0 && (sx.stx_attributes_mask & STATX_ATTR_APPEND) != 0)
     d.appendOnly = (sx.stx_attributes & STATX_ATTR_APPEND) != 0;
+  else if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0)
+    d.appendOnly = (flags & FS_APPEND_FL) != 0;
   struct statfs sf {};
   if (::fstatfs(fd, &sf) == 0)
     d.exchanges = std::find(std::begin(kWithoutExchange), std::end(kWithoutExchange),

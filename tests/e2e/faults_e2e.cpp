@@ -214,9 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Tmpfs, DiskFaults,
     ::testing::Values(
-        // Not one block left: the first write of the new file fails.
+        // Not one block left, and no TAV.CFG yet whose own room the save
+        // could take: the first write of the new file fails.
         DiskFault{"disk_full", "size=64k",
-                  "head -c 1M /dev/zero > FILLER 2>/dev/null; [ " + kAvail + " = 0 ]", true, 0, "disk full."},
+                  "head -c 1M /dev/zero > FILLER 2>/dev/null; [ " + kAvail + " = 0 ]", false, 0,
+                  "disk full."},
         // One block left: a long signature directory makes the new file
         // three blocks long, so a part of it is written before the disk is
         // full; rewriting the old file in place would lose it here.
@@ -225,9 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "rm SPARE; } && [ " +
                       kAvail + " = 4 ]",
                   true, 4500, "disk full."},
-        // Blocks enough, but no inode for the temporary file.
+        // Blocks enough, but no inode for a new TAV.CFG.
         DiskFault{"no_inode_left", "size=1m,nr_inodes=8",
-                  "i=0; while touch F$i 2>/dev/null; do i=$((i+1)); done; [ " + kInodesLeft + " = 0 ]", true,
+                  "i=0; while touch F$i 2>/dev/null; do i=$((i+1)); done; [ " + kInodesLeft + " = 0 ]", false,
                   0, "disk full."},
         // A hard-linked TAV.CFG is rewritten in place: one block left, the
         // new file needs two more; reserved first, nothing is overwritten.

@@ -69,8 +69,8 @@ constexpr const char* kNewDir = "c:\\\\new";
 struct PlaceCase {
   const char* name;
   bool plainUser;
-  const char* script;  // after the prelude; ends by printing the NAME=VALUE lines
-  const char* expected;  // the lines that must be there, each "NAME=VALUE"
+  const char* script;      // after the prelude; ends by printing the NAME=VALUE lines
+  const char* expected;    // the lines that must be there, each "NAME=VALUE"
   const char* needs = "";  // commands the case needs, else it is skipped
 };
 
@@ -188,7 +188,8 @@ std::map<std::string, std::string> Expected(const char* lines) {
 TEST_P(SavePlaces, SavedOrRefusedWithItsReasonAndNothingLeft) {
   const PlaceCase& c = GetParam();
   if (NeedsRoot()) GTEST_SKIP() << "needs root (mounts, another user's files)";
-  if (const std::string m = Missing(std::string("unshare ") + c.needs); !m.empty()) GTEST_SKIP() << "needs " << m;
+  if (const std::string m = Missing(std::string("unshare ") + c.needs); !m.empty())
+    GTEST_SKIP() << "needs " << m;
   TempDir w("tavcfg-places");
   ASSERT_FALSE(w.path.empty());
   Prepare(w.path);
@@ -199,7 +200,8 @@ TEST_P(SavePlaces, SavedOrRefusedWithItsReasonAndNothingLeft) {
 
 INSTANTIATE_TEST_SUITE_P(Places, SavePlaces, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<PlaceCase>& p) {
-                           return std::string(p.param.name) + (p.param.plainUser ? "_as_a_plain_user" : "_as_root");
+                           return std::string(p.param.name) +
+                                  (p.param.plainUser ? "_as_a_plain_user" : "_as_root");
                          });
 
 }  // namespace
@@ -235,25 +237,29 @@ TEST_P(KilledRewrite, LeavesTheOldOrTheNewFileNeverATornOne) {
   ASSERT_FALSE(w.path.empty());
   Prepare(w.path);
   const std::string a = c.grows ? "c:\\\\x" : kOldDir, b = c.grows ? kOldDir : "c:\\\\x";
-  const std::string body =
-      "A='" + a + "'; B='" + b + "'; ref \"$A\" old; ref \"$B\" new\n" +
-      (c.exfat ? "fuse_mount exfat || { echo skip=exfat; exit; }\n" : "") +
-      (c.plainUser && !c.exfat ? "chown 65534:65534 \"$D\"\n" : "") + "save \"$A\"; cp -p \"$D/TAV.CFG\" \"$W/before\"\n" +
-      (c.exfat ? "" : "ln \"$D/TAV.CFG\" \"$W/TWIN\"\n") +
-      "strace -f -qq -o /dev/null -e trace=" + c.call + " -e inject=" + c.call + ":signal=KILL:when=" + std::to_string(c.nth) +
-      " $AS \"$T\" -C \"$D\" -d C=\"$D\" --set style=None --set \"signature-directory=$B\" </dev/null >/dev/null 2>&1\n"
-      "echo \"status=$?\"; state; dump; names\n" +
-      (c.exfat ? "cd /; umount \"$D\"\n" : "");
+  const std::string body = "A='" + a + "'; B='" + b + "'; ref \"$A\" old; ref \"$B\" new\n" +
+                           (c.exfat ? "fuse_mount exfat || { echo skip=exfat; exit; }\n" : "") +
+                           (c.plainUser && !c.exfat ? "chown 65534:65534 \"$D\"\n" : "") +
+                           "save \"$A\"; cp -p \"$D/TAV.CFG\" \"$W/before\"\n" +
+                           (c.exfat ? "" : "ln \"$D/TAV.CFG\" \"$W/TWIN\"\n") +
+                           "strace -f -qq -o /dev/null -e trace=" + c.call + " -e inject=" + c.call +
+                           ":signal=KILL:when=" + std::to_string(c.nth) +
+                           " $AS \"$T\" -C \"$D\" -d C=\"$D\" --set style=None --set "
+                           "\"signature-directory=$B\" </dev/null >/dev/null 2>&1\n"
+                           "echo \"status=$?\"; state; dump; names\n" +
+                           (c.exfat ? "cd /; umount \"$D\"\n" : "");
   const std::string out = RunScript(w.path, c.plainUser && !c.exfat, body);
   if (out.find("skip=") != std::string::npos) GTEST_SKIP() << "the machine cannot set it up: " << out;
-  EXPECT_EQ(Unmet(out, {{"status", "137"}, {"state", c.state}, {"dump", "0"}, {"names", "TAV.CFG "}}), "") << out;
+  EXPECT_EQ(Unmet(out, {{"status", "137"}, {"state", c.state}, {"dump", "0"}, {"names", "TAV.CFG "}}), "")
+      << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Writes, KilledRewrite,
     ::testing::Values(KillCase{"shrinking_at_the_write", false, false, "pwrite64", 1, "old"},
                       KillCase{"shrinking_at_the_cut", false, false, "ftruncate", 1, "padded"},
-                      KillCase{"shrinking_at_the_cut_as_a_plain_user", false, false, "ftruncate", 1, "padded", true},
+                      KillCase{"shrinking_at_the_cut_as_a_plain_user", false, false, "ftruncate", 1, "padded",
+                               true},
                       KillCase{"shrinking_at_the_flush", false, false, "fsync", 1, "new"},
                       KillCase{"growing_at_the_write", false, true, "pwrite64", 1, "old"},
                       KillCase{"growing_at_the_flush_as_a_plain_user", false, true, "fsync", 1, "new", true},
@@ -284,7 +290,11 @@ save "$NEW"; echo "young=$(ls -A "$D" | grep -c '^TAV\.CFG\.')"
 touch -h -d '2 minutes ago' "$D"/TAV.CFG.??????
 save "$NEW"; echo "status=$?"; names; echo "saved=$(same "$D/TAV.CFG" "$W/ref.new")")SH";
   const std::string out = RunScript(w.path, plainUser, body);
-  EXPECT_EQ(Unmet(out, {{"killed", "137"}, {"left", "1"}, {"young", "1"}, {"status", "0"}, {"names", "TAV.CFG "},
+  EXPECT_EQ(Unmet(out, {{"killed", "137"},
+                        {"left", "1"},
+                        {"young", "1"},
+                        {"status", "0"},
+                        {"names", "TAV.CFG "},
                         {"saved", "yes"}}),
             "")
       << out;
