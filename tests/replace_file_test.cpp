@@ -247,478 +247,435 @@ TEST_P(ReplaceFileShapes, OnlyARegularFileIsReplacedAndItKeepsWhatUsersSee) { Ru
 // A file of the new bytes too long for the one page the old file takes.
 const std::string kLongNew = std::string(3 * 4096, 'x') + "\r\n";
 
-INSTANTIATE_TEST_SUITE_P(Shapes, ReplaceFileShapes,
-                         ::testing::
-                             Values(
-                                 // --- what is refused before anything is written
-                                 Shape{"link_to_a_device",
-                                       [](const fs::path& r) -> std::string {
-                                         if (::mknod((r / "save/NULLDEV").c_str(), S_IFCHR | 0666,
-                                                     makedev(1, 3)) != 0)
-                                           return "SKIP: no device node can be made here (" +
-                                                  test::Errno("mknod") + ")";
-                                         return Link("NULLDEV", r / "save/TAV.CFG");
-                                       },
-                                       Way::kRefused,
-                                       {},
-                                       doserr::kOther},
-                                 Shape{"link_to_a_fifo",
-                                       [](const fs::path& r) -> std::string {
-                                         if (::mkfifo((r / "other/FIFO").c_str(), 0666) != 0)
-                                           return test::Errno("mkfifo");
-                                         return Link("../other/FIFO", r / "save/TAV.CFG");
-                                       },
-                                       Way::kRefused,
-                                       {},
-                                       doserr::kOther},
-                                 Shape{"a_fifo",
-                                       [](const fs::path& r) -> std::string {
-                                         return ::mkfifo((r / "save/TAV.CFG").c_str(), 0666) == 0
-                                                    ? ""
-                                                    : test::Errno("mkfifo");
-                                       },
-                                       Way::kRefused,
-                                       {},
-                                       doserr::kOther},
-                                 Shape{"link_to_a_socket",
-                                       [](const fs::path& r) -> std::string {
-                                         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-                                         sockaddr_un addr{};
-                                         addr.sun_family = AF_UNIX;
-                                         const std::string path = (r / "other/SOCK").string();
-                                         if (path.size() >= sizeof addr.sun_path)
-                                           return "SKIP: the scratch path is too long for a socket";
-                                         path.copy(addr.sun_path, path.size());
-                                         const bool bound =
-                                             ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-                                         ::close(fd);
-                                         if (!bound) return test::Errno("bind");
-                                         return Link("../other/SOCK", r / "save/TAV.CFG");
-                                       },
-                                       Way::kRefused,
-                                       {},
-                                       doserr::kOther},
-                                 Shape{"link_to_a_directory",
-                                       [](const fs::path& r) { return Link("../other", r / "save/TAV.CFG"); },
-                                       Way::kRefused,
-                                       {},
-                                       doserr::kOther},
-                                 Shape{"a_directory",
-                                       [](const fs::path& r) -> std::string {
-                                         fs::create_directory(r / "save/TAV.CFG");
-                                         return "";
-                                       },
-                                       Way::kRefused,
-                                       {},
-                                       doserr::kOther},
-                                 // The name the link gives is not made: file not found.
-                                 Shape{"dangling_link",
-                                       [](const fs::path& r) {
-                                         return Link("../other/NOWHERE", r / "save/TAV.CFG");
-                                       },
-                                       Way::kRefused,
-                                       {},
-                                       2},
-                                 // Root follows no link that another user planted in a sticky
-                                 // world-writable directory, whatever fs.protected_symlinks says.
-                                 Shape{"link_planted_in_a_sticky_directory",
-                                       [](const fs::path& r) -> std::string {
-                                         Write(r / "other/VICTIM", kOld, 0644);
-                                         ::chmod((r / "save").c_str(), 01777);
-                                         if (auto e = Link("../other/VICTIM", r / "save/TAV.CFG"); !e.empty())
-                                           return e;
-                                         if (::lchown((r / "save/TAV.CFG").c_str(), test::kOtherUser,
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ReplaceFileShapes,
+    ::testing::Values(
+        // --- what is refused before anything is written
+        Shape{"link_to_a_device",
+              [](const fs::path& r) -> std::string {
+                if (::mknod((r / "save/NULLDEV").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                  return "SKIP: no device node can be made here (" + test::Errno("mknod") + ")";
+                return Link("NULLDEV", r / "save/TAV.CFG");
+              },
+              Way::kRefused,
+              {},
+              doserr::kOther},
+        Shape{"link_to_a_fifo",
+              [](const fs::path& r) -> std::string {
+                if (::mkfifo((r / "other/FIFO").c_str(), 0666) != 0) return test::Errno("mkfifo");
+                return Link("../other/FIFO", r / "save/TAV.CFG");
+              },
+              Way::kRefused,
+              {},
+              doserr::kOther},
+        Shape{"a_fifo",
+              [](const fs::path& r) -> std::string {
+                return ::mkfifo((r / "save/TAV.CFG").c_str(), 0666) == 0 ? "" : test::Errno("mkfifo");
+              },
+              Way::kRefused,
+              {},
+              doserr::kOther},
+        Shape{"link_to_a_socket",
+              [](const fs::path& r) -> std::string {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un addr{};
+                addr.sun_family = AF_UNIX;
+                const std::string path = (r / "other/SOCK").string();
+                if (path.size() >= sizeof addr.sun_path)
+                  return "SKIP: the scratch path is too long for a socket";
+                path.copy(addr.sun_path, path.size());
+                const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+                ::close(fd);
+                if (!bound) return test::Errno("bind");
+                return Link("../other/SOCK", r / "save/TAV.CFG");
+              },
+              Way::kRefused,
+              {},
+              doserr::kOther},
+        Shape{"link_to_a_directory",
+              [](const fs::path& r) { return Link("../other", r / "save/TAV.CFG"); },
+              Way::kRefused,
+              {},
+              doserr::kOther},
+        Shape{"a_directory",
+              [](const fs::path& r) -> std::string {
+                fs::create_directory(r / "save/TAV.CFG");
+                return "";
+              },
+              Way::kRefused,
+              {},
+              doserr::kOther},
+        // The name the link gives is not made: file not found.
+        Shape{"dangling_link",
+              [](const fs::path& r) { return Link("../other/NOWHERE", r / "save/TAV.CFG"); },
+              Way::kRefused,
+              {},
+              2},
+        // Root follows no link that another user planted in a sticky
+        // world-writable directory, whatever fs.protected_symlinks says.
+        Shape{"link_planted_in_a_sticky_directory",
+              [](const fs::path& r) -> std::string {
+                Write(r / "other/VICTIM", kOld, 0644);
+                ::chmod((r / "save").c_str(), 01777);
+                if (auto e = Link("../other/VICTIM", r / "save/TAV.CFG"); !e.empty()) return e;
+                if (::lchown((r / "save/TAV.CFG").c_str(), test::kOtherUser, test::kOtherGroup) != 0)
+                  return "SKIP: the link cannot be given to another user (" + test::Errno("lchown") + ")";
+                return "";
+              },
+              Way::kRefused,
+              {},
+              doserr::kPermission},
+        Shape{"link_to_a_fifo_as_a_plain_user",
+              [](const fs::path& r) -> std::string {
+                if (::mkfifo((r / "other/FIFO").c_str(), 0666) != 0) return test::Errno("mkfifo");
+                ::chmod((r / "save").c_str(), 0777);
+                if (auto e = Link("../other/FIFO", r / "save/TAV.CFG"); !e.empty()) return e;
+                return test::BecomeOrdinaryUser();
+              },
+              Way::kRefused,
+              {},
+              doserr::kOther},
+        Shape{"dangling_link_as_a_plain_user",
+              [](const fs::path& r) -> std::string {
+                ::chmod((r / "save").c_str(), 0777);
+                ::chmod((r / "other").c_str(), 0777);
+                if (auto e = Link("../other/NOWHERE", r / "save/TAV.CFG"); !e.empty()) return e;
+                return test::BecomeOrdinaryUser();
+              },
+              Way::kRefused,
+              {},
+              2},
+        Shape{"read_only_file",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0444);
+                return "";
+              },
+              Way::kRefused,
+              {},
+              doserr::kPermission},
+        Shape{"another_users_file_that_the_user_may_not_write",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0644);
+                ::chmod((r / "save").c_str(), 0777);
+                return test::BecomeOrdinaryUser();
+              },
+              Way::kRefused,
+              {},
+              doserr::kPermission},
+        // --- replaced by a new file renamed into place
+        Shape{"own_file", OwnFile, Way::kRenamed, {"save/TAV.CFG"}},
+        Shape{"own_file_by_a_named_temporary_file", OwnFile, Way::kRenamed, {"save/TAV.CFG"}, 0, kNew, false},
+        Shape{"no_file_yet", [](const fs::path&) { return std::string(); }, Way::kRenamed, {"save/TAV.CFG"}},
+        Shape{"no_file_yet_by_a_named_temporary_file",
+              [](const fs::path&) { return std::string(); },
+              Way::kRenamed,
+              {"save/TAV.CFG"},
+              0,
+              kNew,
+              false},
+        // Root gives the new file the old one's owner and group.
+        Shape{"another_users_file_saved_by_root",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0604);
+                return ::chown((r / "save/TAV.CFG").c_str(), test::kOtherUser, test::kOtherGroup) == 0
+                           ? ""
+                           : "SKIP: " + test::Errno("chown");
+              },
+              Way::kRenamed,
+              {"save/TAV.CFG"}},
+        // Through a link the target is rewritten in place: its directory is
+        // never written; the link stays.
+        Shape{"link_to_a_file_in_another_directory",
+              [](const fs::path& r) -> std::string {
+                Write(r / "other/CFG", kOld, 0640);
+                return Link("../other/CFG", r / "save/TAV.CFG");
+              },
+              Way::kRewritten,
+              {"other/CFG"}},
+        // A setgid directory gives a new file its group: the old one's goes back.
+        Shape{"setgid_directory_saved_by_root",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0644);
+                return SetgidDirectory(r);
+              },
+              Way::kRenamed,
+              {"save/TAV.CFG"}},
+        Shape{"setgid_directory_as_a_plain_user",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0644);
+                if (auto e = SetgidDirectory(r); !e.empty()) return e;
+                if (auto e = OwnedBy(r / "save/TAV.CFG", test::kOrdinaryUser, test::kOrdinaryGroup);
+                    !e.empty())
+                  return e;
+                return test::BecomeOrdinaryUser();
+              },
+              Way::kRenamed,
+              {"save/TAV.CFG"}},
+        // The ACL and the attribute go to the new file, and the group bits
+        // stay the mask: the group itself gains nothing.
+        Shape{"acl_and_attribute_saved_by_root",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0640);
+                return WithAclAndAttribute(r, "nobody");
+              },
+              Way::kRenamed,
+              {"save/TAV.CFG"}},
+        Shape{"acl_and_attribute_as_a_plain_user",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0640);
+                ::chmod((r / "save").c_str(), 0777);
+                if (auto e = WithAclAndAttribute(r, "root"); !e.empty()) return e;
+                if (auto e = OwnedBy(r / "save/TAV.CFG", test::kOrdinaryUser, test::kOrdinaryGroup);
+                    !e.empty())
+                  return e;
+                return test::BecomeOrdinaryUser();
+              },
+              Way::kRenamed,
+              {"save/TAV.CFG"}},
+        // A default ACL of the directory is not the old file's: the new
+        // file does not keep what it inherits.
+        Shape{"default_acl_of_the_directory",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0640);
+                return WithTool(r, "setfacl", "setfacl -d -m u:nobody:rwx,m::rwx \"$DIR\"");
+              },
+              Way::kRenamed,
+              {"save/TAV.CFG"}},
+        // --- rewritten in place
+        // The old group is one the user is not in: the new file could not
+        // have it.
+        Shape{"setgid_directory_and_a_group_the_user_is_not_in",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0666);
+                if (auto e = SetgidDirectory(r); !e.empty()) return e;
+                if (auto e = OwnedBy(r / "save/TAV.CFG", test::kOrdinaryUser, test::kOtherGroup + 1);
+                    !e.empty())
+                  return e;
+                return test::BecomeOrdinaryUser();
+              },
+              Way::kRewritten,
+              {"save/TAV.CFG"}},
+        Shape{"hard_linked_file",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0644);
+                return ::link((r / "save/TAV.CFG").c_str(), (r / "other/TWIN").c_str()) == 0
+                           ? ""
+                           : test::Errno("link");
+              },
+              Way::kRewritten,
+              {"save/TAV.CFG", "other/TWIN"}},
+        Shape{"another_owners_group_writable_file",
+              [](const fs::path& r) -> std::string {
+                Write(r / "save/TAV.CFG", kOld, 0664);
+                ::chmod((r / "save").c_str(), 0777);
+                if (::chown((r / "save/TAV.CFG").c_str(), test::kOtherUser, test::kOtherGroup) != 0)
+                  return "SKIP: " + test::Errno("chown");
+                return test::BecomeOrdinaryUser({test::kOtherGroup});
+              },
+              Way::kRewritten,
+              {"save/TAV.CFG"}},
+        // The target lies in a sticky world-writable directory and belongs to
+        // another user: the plain user may write it but not rename over it.
+        Shape{"link_to_another_owners_file_in_a_sticky_directory",
+              [](const fs::path& r) -> std::
+                                        string {
+                                          Write(r / "other/CFG", kOld, 0664);
+                                          ::chmod((r / "other").c_str(), 01777);
+                                          ::chmod((r / "save").c_str(), 0777);
+                                          if (::chown((r / "other/CFG").c_str(), test::kOtherUser,
                                                       test::kOtherGroup) != 0)
-                                           return "SKIP: the link cannot be given to another user (" +
-                                                  test::Errno("lchown") + ")";
-                                         return "";
-                                       },
-                                       Way::kRefused,
-                                       {},
-                                       doserr::kPermission},
-                                 Shape{"link_to_a_fifo_as_a_plain_user",
-                                       [](const fs::path& r) -> std::string {
-                                         if (::mkfifo((r / "other/FIFO").c_str(), 0666) != 0)
-                                           return test::Errno("mkfifo");
-                                         ::chmod((r / "save").c_str(), 0777);
-                                         if (auto e = Link("../other/FIFO", r / "save/TAV.CFG"); !e.empty())
-                                           return e;
-                                         return test::BecomeOrdinaryUser();
-                                       },
-                                       Way::kRefused,
-                                       {},
-                                       doserr::kOther},
-                                 Shape{"dangling_link_as_a_plain_user",
-                                       [](const fs::path& r) -> std::string {
-                                         ::chmod((r / "save").c_str(), 0777);
-                                         ::chmod((r / "other").c_str(), 0777);
-                                         if (auto e = Link("../other/NOWHERE", r / "save/TAV.CFG");
-                                             !e.empty())
-                                           return e;
-                                         return test::BecomeOrdinaryUser();
-                                       },
-                                       Way::kRefused,
-                                       {},
-                                       2},
-                                 Shape{"read_only_file",
-                                       [](const fs::path& r) -> std::string {
-                                         Write(r / "save/TAV.CFG", kOld, 0444);
-                                         return "";
-                                       },
-                                       Way::kRefused,
-                                       {},
-                                       doserr::kPermission},
-                                 Shape{"another_users_file_that_the_user_may_not_write",
-                                       [](const fs::path& r) -> std::string {
-                                         Write(r / "save/TAV.CFG", kOld, 0644);
-                                         ::chmod((r / "save").c_str(), 0777);
-                                         return test::BecomeOrdinaryUser();
-                                       },
-                                       Way::kRefused,
-                                       {},
-                                       doserr::kPermission},
-                                 // --- replaced by a new file renamed into place
-                                 Shape{"own_file", OwnFile, Way::kRenamed, {"save/TAV.CFG"}},
-                                 Shape{"own_file_by_a_named_temporary_file",
-                                       OwnFile,
-                                       Way::kRenamed,
-                                       {"save/TAV.CFG"},
-                                       0,
-                                       kNew,
-                                       false},
-                                 Shape{"no_file_yet",
-                                       [](const fs::path&) { return std::string(); },
-                                       Way::kRenamed,
-                                       {"save/TAV.CFG"}},
-                                 Shape{"no_file_yet_by_a_named_temporary_file",
-                                       [](const fs::path&) { return std::string(); },
-                                       Way::kRenamed,
-                                       {"save/TAV.CFG"},
-                                       0,
-                                       kNew,
-                                       false},
-                                 // Root gives the new file the old one's owner and group.
-                                 Shape{"another_users_file_saved_by_root",
-                                       [](const fs::path& r) -> std::string {
-                                         Write(r / "save/TAV.CFG", kOld, 0604);
-                                         return ::chown((r / "save/TAV.CFG").c_str(), test::kOtherUser,
-                                                        test::kOtherGroup) == 0
-                                                    ? ""
-                                                    : "SKIP: " + test::Errno("chown");
-                                       },
-                                       Way::kRenamed,
-                                       {"save/TAV.CFG"}},
-                                 // Through a link the target is rewritten in place: its directory is
-                                 // never written; the link stays.
-                                 Shape{"link_to_a_file_in_another_directory",
-                                       [](const fs::path& r) -> std::string {
-                                         Write(r / "other/CFG", kOld, 0640);
-                                         return Link("../other/CFG", r / "save/TAV.CFG");
-                                       },
-                                       Way::kRewritten,
-                                       {"other/CFG"}},
-                                 // A setgid directory gives a new file its group: the old one's goes back.
-                                 Shape{"setgid_directory_saved_by_root",
-                                       [](const fs::path& r) -> std::string {
-                                         Write(r / "save/TAV.CFG", kOld, 0644);
-                                         return SetgidDirectory(r);
-                                       },
-                                       Way::kRenamed,
-                                       {"save/TAV.CFG"}},
-                                 Shape{"setgid_directory_as_a_plain_user",
-                                       [](const fs::path& r) -> std::string {
-                                         Write(r / "save/TAV.CFG", kOld, 0644);
-                                         if (auto e = SetgidDirectory(r); !e.empty()) return e;
-                                         if (auto e = OwnedBy(r / "save/TAV.CFG", test::kOrdinaryUser,
-                                                              test::kOrdinaryGroup);
-                                             !e.empty())
-                                           return e;
-                                         return test::BecomeOrdinaryUser();
-                                       },
-                                       Way::kRenamed,
-                                       {"save/TAV.CFG"}},
-                                 // The ACL and the attribute go to the new file, and the group bits
-                                 // stay the mask: the group itself gains nothing.
-                                 Shape{"acl_and_attribute_saved_by_root",
-                                       [](const fs::path& r) -> std::string {
-                                         Write(r / "save/TAV.CFG", kOld, 0640);
-                                         return WithAclAndAttribute(r, "nobody");
-                                       },
-                                       Way::kRenamed,
-                                       {"save/TAV.CFG"}},
-                                 Shape{"acl_and_attribute_as_a_plain_user",
-                                       [](const fs::path& r) -> std::string {
-                                         Write(r / "save/TAV.CFG", kOld, 0640);
-                                         ::chmod((r / "save").c_str(), 0777);
-                                         if (auto e = WithAclAndAttribute(r, "root"); !e.empty()) return e;
-                                         if (auto e = OwnedBy(r / "save/TAV.CFG", test::kOrdinaryUser,
-                                                              test::kOrdinaryGroup);
-                                             !e.empty())
-                                           return e;
-                                         return test::BecomeOrdinaryUser();
-                                       },
-                                       Way::kRenamed,
-                                       {"save/TAV.CFG"}},
-                                 // A default ACL of the directory is not the old file's: the new
-                                 // file does not keep what it inherits.
-                                 Shape{"default_acl_of_the_directory",
-                                       [](const fs::path& r) -> std::string {
-                                         Write(r / "save/TAV.CFG", kOld, 0640);
-                                         return WithTool(r, "setfacl",
-                                                         "setfacl -d -m u:nobody:rwx,m::rwx \"$DIR\"");
-                                       },
-                                       Way::kRenamed,
-                                       {"save/TAV.CFG"}},
-                                 // --- rewritten in place
-                                 // The old group is one the user is not in: the new file could not
-                                 // have it.
-                                 Shape{"setgid_directory_and_a_group_the_user_is_not_in",
-                                       [](const fs::path& r) -> std::string {
-                                         Write(r / "save/TAV.CFG", kOld, 0666);
-                                         if (auto e = SetgidDirectory(r); !e.empty()) return e;
-                                         if (auto e = OwnedBy(r / "save/TAV.CFG", test::kOrdinaryUser,
-                                                              test::kOtherGroup + 1);
-                                             !e.empty())
-                                           return e;
-                                         return test::BecomeOrdinaryUser();
-                                       },
-                                       Way::kRewritten,
-                                       {"save/TAV.CFG"}},
-                                 Shape{"hard_linked_file",
-                                       [](const fs::path& r) -> std::string {
-                                         Write(r / "save/TAV.CFG", kOld, 0644);
-                                         return ::link((r / "save/TAV.CFG").c_str(),
-                                                       (r / "other/TWIN").c_str()) == 0
-                                                    ? ""
-                                                    : test::Errno("link");
-                                       },
-                                       Way::kRewritten,
-                                       {"save/TAV.CFG", "other/TWIN"}},
-                                 Shape{
-                                     "another_owners_group_writable_file",
-                                     [](const fs::path& r) -> std::string {
-                                       Write(r / "save/TAV.CFG", kOld, 0664);
-                                       ::chmod((r / "save").c_str(), 0777);
-                                       if (::chown((r / "save/TAV.CFG").c_str(), test::kOtherUser,
-                                                   test::kOtherGroup) != 0)
-                                         return "SKIP: " + test::Errno("chown");
-                                       return test::BecomeOrdinaryUser({test::kOtherGroup});
-                                     },
-                                     Way::kRewritten,
-                                     {"save/TAV.CFG"}},
-                                 // The target lies in a sticky world-writable directory and belongs to
-                                 // another user: the plain user may write it but not rename over it.
-                                 Shape{
-                                     "link_to_another_owners_file_in_a_sticky_directory",
-                                     [](const fs::path& r) -> std::string {
-                                       Write(r / "other/CFG", kOld, 0664);
-                                       ::chmod((r / "other").c_str(), 01777);
-                                       ::chmod((r / "save").c_str(), 0777);
-                                       if (::chown((r / "other/CFG").c_str(), test::kOtherUser,
-                                                   test::kOtherGroup) != 0)
-                                         return "SKIP: " + test::Errno("chown");
-                                       if (auto e = Link("../other/CFG", r / "save/TAV.CFG"); !e.empty())
-                                         return e;
-                                       return test::BecomeOrdinaryUser({test::kOtherGroup});
-                                     },
-                                     Way::kRewritten,
-                                     {"other/CFG"}},
-                                 Shape{
-                                     "directory_the_user_may_not_write",
-                                     [](const fs::path& r) -> std::string {
-                                       Write(r / "save/TAV.CFG", kOld, 0666);
-                                       ::chmod((r / "save").c_str(), 0555);
-                                       return test::BecomeOrdinaryUser();
-                                     },
-                                     Way::kRewritten,
-                                     {"save/TAV.CFG"},
-                                     0,
-                                     kLongNew},
-                                 // --- the kernel's guards of sticky world-writable directories,
-                                 // kept whatever fs.protected_symlinks and fs.protected_regular say
-                                 Shape{
-                                     "another_users_file_in_a_sticky_directory_saved_by_root",
-                                     [](const fs::path& r) -> std::string {
-                                       Write(r / "save/TAV.CFG", kOld, 0666);
-                                       ::chmod((r / "save").c_str(), 01777);
-                                       return OwnedBy(r / "save/TAV.CFG", test::kOtherUser,
-                                                      test::kOtherGroup);
-                                     },
-                                     Way::kRefused,
-                                     {},
-                                     doserr::kPermission},
-                                 Shape{"another_users_link_in_a_sticky_directory_as_a_plain_user",
-                                       [](const fs::path& r) -> std::string {
-                                         Write(r / "other/CFG", kOld, 0666);
-                                         ::chmod((r / "save").c_str(), 01777);
-                                         if (auto e = Link("../other/CFG", r / "save/TAV.CFG"); !e.empty())
-                                           return e;
-                                         if (::lchown((r / "save/TAV.CFG").c_str(), test::kOtherUser,
-                                                      test::kOtherGroup) != 0)
-                                           return "SKIP: " + test::Errno("lchown");
-                                         return test::BecomeOrdinaryUser();
-                                       },
-                                       Way::kRefused,
-                                       {},
-                                       doserr::kPermission},
-                                 // A link of the user's own, or of the directory's owner, is followed.
-                                 Shape{"own_link_in_a_sticky_directory_saved_by_root",
-                                       [](const fs::path& r) -> std::string {
-                                         Write(r / "other/CFG", kOld, 0640);
-                                         ::chmod((r / "save").c_str(), 01777);
-                                         return Link("../other/CFG", r / "save/TAV.CFG");
-                                       },
-                                       Way::kRewritten,
-                                       {"other/CFG"}},
-                                 Shape{"directory_owners_link_in_a_sticky_directory_as_a_plain_user",
-                                       [](const fs::path& r) -> std::string {
-                                         Write(r / "other/CFG", kOld, 0666);
-                                         ::chmod((r / "save").c_str(), 01777);
-                                         if (auto e =
-                                                 OwnedBy(r / "save", test::kOtherUser, test::kOtherGroup);
-                                             !e.empty())
-                                           return e;
-                                         if (auto e = Link("../other/CFG", r / "save/TAV.CFG"); !e.empty())
-                                           return e;
-                                         if (::lchown((r / "save/TAV.CFG").c_str(), test::kOtherUser,
-                                                      test::kOtherGroup) != 0)
-                                           return "SKIP: " + test::Errno("lchown");
-                                         return test::BecomeOrdinaryUser();
-                                       },
-                                       Way::kRewritten,
-                                       {"other/CFG"}},
-                                 // --- where no exchange can be made: rewritten in place, nothing left
-                                 Shape{"append_only_directory",
-                                       [](const fs::path& r) { return AppendOnlyDirectory(r, true); },
-                                       Way::kRewritten,
-                                       {"save/TAV.CFG"}},
-                                 Shape{"append_only_directory_by_a_named_temporary_file",
-                                       [](const fs::path& r) { return AppendOnlyDirectory(r, true); },
-                                       Way::kRewritten,
-                                       {"save/TAV.CFG"},
-                                       0,
-                                       kNew,
-                                       false},
-                                 Shape{"append_only_directory_no_file_yet",
-                                       [](const fs::path& r) { return AppendOnlyDirectory(r, false); },
-                                       Way::kRenamed,
-                                       {"save/TAV.CFG"}},
-                                 Shape{"append_only_directory_no_file_yet_without_unnamed_files",
-                                       [](const fs::path& r) { return AppendOnlyDirectory(r, false); },
-                                       Way::kRenamed,
-                                       {"save/TAV.CFG"},
-                                       0,
-                                       kNew,
-                                       false},
-                                 // A one-file volume: a file of elsewhere bind-mounted over TAV.CFG.
-                                 Shape{"file_mounted_over_the_name",
-                                       [](const fs::path& r) -> std::
-                                                                 string {
-                                                                   if (auto e = test::MountPrivateTmpfs(
-                                                                           r / "save", "mode=0755");
-                                                                       !e.empty())
-                                                                     return e;
-                                                                   Write(r / "save/TAV.CFG",
-                                                                         "hidden under the volume", 0644);
-                                                                   Write(r / "other/VOLUME", kOld, 0644);
-                                                                   if (::mount((r / "other/VOLUME").c_str(),
-                                                                               (r / "save/TAV.CFG").c_str(),
-                                                                               nullptr, MS_BIND,
-                                                                               nullptr) != 0)
-                                                                     return "SKIP: " +
-                                                                            test::Errno("bind mount");
-                                                                   return "";
-                                                                 },
-                                       Way::kRewritten,
-                                       {"save/TAV.CFG", "other/VOLUME"}},
-                                 // No room for a copy, but the old file's own room takes the save.
-                                 Shape{"same_size_save_on_a_full_disk",
-                                       FullDisk,
-                                       Way::kRewritten,
-                                       {"save/TAV.CFG"}},
-                                 // A shorter file over a longer one: its Ctrl-Z padding is cut off.
-                                 Shape{"shorter_file_rewritten_in_place",
-                                       [](const fs::path& r) -> std::
-                                                                 string {
-                                                                   Write(r / "save/TAV.CFG",
-                                                                         kOld + std::string(5000, ';'), 0644);
-                                                                   return ::link(
-                                                                              (r / "save/TAV.CFG").c_str(),
-                                                                              (r / "other/TWIN").c_str()) == 0
-                                                                              ? ""
-                                                                              : test::Errno("link");
-                                                                 },
-                                       Way::kRewritten,
-                                       {"save/TAV.CFG", "other/TWIN"}},
-                                 // --- the inode flags a user sets go to the new file
-                                 Shape{
-                                     "no_dump_and_no_atime_flags_saved_by_root",
-                                     [](const fs::path& r) -> std::string {
-                                       if (auto e = test::MountPrivateTmpfs(r / "save", "mode=0755");
-                                           !e.empty())
-                                         return e;
-                                       Write(r / "save/TAV.CFG", kOld, 0644);
-                                       return SetFlags(r / "save/TAV.CFG", FS_NODUMP_FL | FS_NOATIME_FL);
-                                     },
-                                     Way::kRenamed,
-                                     {"save/TAV.CFG"}},
-                                 Shape{"no_dump_and_no_atime_flags_as_a_plain_user",
-                                       [](const fs::path& r) -> std::string {
-                                         if (auto e = test::MountPrivateTmpfs(r / "save", "mode=0777");
-                                             !e.empty())
-                                           return e;
-                                         Write(r / "save/TAV.CFG", kOld, 0644);
-                                         if (auto e =
-                                                 SetFlags(r / "save/TAV.CFG", FS_NODUMP_FL | FS_NOATIME_FL);
-                                             !e.empty())
-                                           return e;
-                                         if (auto e = OwnedBy(r / "save/TAV.CFG", test::kOrdinaryUser,
-                                                              test::kOrdinaryGroup);
-                                             !e.empty())
-                                           return e;
-                                         return test::BecomeOrdinaryUser();
-                                       },
-                                       Way::kRenamed,
-                                       {"save/TAV.CFG"}},
-                                 Shape{"secure_delete_sync_and_no_dump_flags_on_ext4",
-                                       [](const fs::path& r) -> std::string {
-                                         if (auto e = Ext4Directory(r); !e.empty()) return e;
-                                         Write(r / "save/TAV.CFG", kOld, 0644);
-                                         return SetFlags(r / "save/TAV.CFG",
-                                                         FS_SECRM_FL | FS_SYNC_FL | FS_NODUMP_FL);
-                                       },
-                                       Way::kRenamed,
-                                       {"save/TAV.CFG"}},
-                                 // --- a full disk in each way of saving: the old bytes stay
-                                 Shape{"full_disk_renaming",
-                                       FullDisk,
-                                       Way::kRefused,
-                                       {},
-                                       doserr::kDiskFull,
-                                       kLongNew},
-                                 Shape{"full_disk_renaming_by_a_named_temporary_file",
-                                       FullDisk,
-                                       Way::kRefused,
-                                       {},
-                                       doserr::kDiskFull,
-                                       kLongNew,
-                                       false},
-                                 Shape{
-                                     "full_disk_rewriting",
-                                     [](const fs::path& r) -> std::
-                                                               string {
-                                                                 if (auto e = FullDisk(r); !e.empty())
-                                                                   return e;
-                                                                 return ::link((r / "save/TAV.CFG").c_str(),
-                                                                               (r / "save/TWIN").c_str()) == 0
-                                                                            ? ""
-                                                                            : test::Errno("link");
-                                                               },
-                                     Way::kRefused,
-                                     {},
-                                     doserr::kDiskFull,
-                                     kLongNew}),
-                         [](const ::testing::TestParamInfo<Shape>& p) { return std::string(p.param.name); });
+                                            return "SKIP: " + test::Errno("chown");
+                                          if (auto e = Link("../other/CFG", r / "save/TAV.CFG"); !e.empty())
+                                            return e;
+                                          return test::BecomeOrdinaryUser({test::kOtherGroup});
+                                        },
+              Way::kRewritten,
+              {"other/CFG"}},
+        Shape{"directory_the_user_may_not_write",
+              [](const fs::path& r) -> std::
+                                        string {
+                                          Write(r / "save/TAV.CFG", kOld, 0666);
+                                          ::chmod((r / "save").c_str(), 0555);
+                                          return test::BecomeOrdinaryUser();
+                                        },
+              Way::kRewritten,
+              {"save/TAV.CFG"},
+              0,
+              kLongNew},
+        // --- the kernel's guards of sticky world-writable directories,
+        // kept whatever fs.protected_symlinks and fs.protected_regular say
+        Shape{"another_users_file_in_a_sticky_directory_saved_by_root",
+              [](const fs::path& r) -> std::
+                                        string {
+                                          Write(r / "save/TAV.CFG", kOld, 0666);
+                                          ::chmod((r / "save").c_str(), 01777);
+                                          return OwnedBy(r / "save/TAV.CFG", test::kOtherUser,
+                                                         test::kOtherGroup);
+                                        },
+              Way::kRefused,
+              {},
+              doserr::kPermission},
+        Shape{"another_users_link_in_a_sticky_directory_as_a_plain_user",
+              [](const fs::path& r) -> std::string {
+                Write(r / "other/CFG", kOld, 0666);
+                ::chmod((r / "save").c_str(), 01777);
+                if (auto e = Link("../other/CFG", r / "save/TAV.CFG"); !e.empty()) return e;
+                if (::lchown((r / "save/TAV.CFG").c_str(), test::kOtherUser, test::kOtherGroup) != 0)
+                  return "SKIP: " + test::Errno("lchown");
+                return test::BecomeOrdinaryUser();
+              },
+              Way::kRefused,
+              {},
+              doserr::kPermission},
+        // A link of the user's own, or of the directory's owner, is followed.
+        Shape{"own_link_in_a_sticky_directory_saved_by_root",
+              [](const fs::path& r) -> std::
+                                        string {
+                                          Write(r / "other/CFG", kOld, 0640);
+                                          ::chmod((r / "save").c_str(), 01777);
+                                          return Link("../other/CFG", r / "save/TAV.CFG");
+                                        },
+              Way::kRewritten,
+              {"other/CFG"}},
+        Shape{"directory_owners_link_in_a_sticky_directory_as_a_plain_user",
+              [](const fs::path& r) -> std::string {
+                Write(r / "other/CFG", kOld, 0666);
+                ::chmod((r / "save").c_str(), 01777);
+                if (auto e = OwnedBy(r / "save", test::kOtherUser, test::kOtherGroup); !e.empty()) return e;
+                if (auto e = Link("../other/CFG", r / "save/TAV.CFG"); !e.empty()) return e;
+                if (::lchown((r / "save/TAV.CFG").c_str(), test::kOtherUser, test::kOtherGroup) != 0)
+                  return "SKIP: " + test::Errno("lchown");
+                return test::BecomeOrdinaryUser();
+              },
+              Way::kRewritten,
+              {"other/CFG"}},
+        // --- where no exchange can be made: rewritten in place, nothing left
+        Shape{"append_only_directory",
+              [](const fs::path& r) { return AppendOnlyDirectory(r, true); },
+              Way::kRewritten,
+              {"save/TAV.CFG"}},
+        Shape{"append_only_directory_by_a_named_temporary_file",
+              [](const fs::path& r) { return AppendOnlyDirectory(r, true); },
+              Way::kRewritten,
+              {"save/TAV.CFG"},
+              0,
+              kNew,
+              false},
+        Shape{"append_only_directory_no_file_yet",
+              [](const fs::path& r) { return AppendOnlyDirectory(r, false); },
+              Way::kRenamed,
+              {"save/TAV.CFG"}},
+        Shape{"append_only_directory_no_file_yet_without_unnamed_files",
+              [](const fs::path& r) { return AppendOnlyDirectory(r, false); },
+              Way::kRenamed,
+              {"save/TAV.CFG"},
+              0,
+              kNew,
+              false},
+        // A one-file volume: a file of elsewhere bind-mounted over TAV.CFG.
+        Shape{"file_mounted_over_the_name",
+              [](const fs::path& r) -> std::
+                                        string {
+                                          if (auto e = test::MountPrivateTmpfs(r / "save", "mode=0755");
+                                              !e.empty())
+                                            return e;
+                                          Write(r / "save/TAV.CFG", "hidden under the volume", 0644);
+                                          Write(r / "other/VOLUME", kOld, 0644);
+                                          if (::mount((r / "other/VOLUME").c_str(),
+                                                      (r / "save/TAV.CFG").c_str(), nullptr, MS_BIND,
+                                                      nullptr) != 0)
+                                            return "SKIP: " + test::Errno("bind mount");
+                                          return "";
+                                        },
+              Way::kRewritten,
+              {"save/TAV.CFG", "other/VOLUME"}},
+        // No room for a copy, but the old file's own room takes the save.
+        Shape{"same_size_save_on_a_full_disk", FullDisk, Way::kRewritten, {"save/TAV.CFG"}},
+        Shape{"no_free_inode_for_a_copy",
+              [](const fs::path& r) -> std::
+                                        string {
+                                          // The root directory and TAV.CFG take both inodes.
+                                          if (auto e = test::MountPrivateTmpfs(
+                                                  r / "save", "size=1m,nr_inodes=2,mode=0755");
+                                              !e.empty())
+                                            return e;
+                                          Write(r / "save/TAV.CFG", kOld, 0644);
+                                          return "";
+                                        },
+              Way::kRewritten,
+              {"save/TAV.CFG"}},
+        // A shorter file over a longer one: its Ctrl-Z padding is cut off.
+        Shape{"shorter_file_rewritten_in_place",
+              [](const fs::path& r) -> std::
+                                        string {
+                                          Write(r / "save/TAV.CFG", kOld + std::string(5000, ';'), 0644);
+                                          return ::link((r / "save/TAV.CFG").c_str(),
+                                                        (r / "other/TWIN").c_str()) == 0
+                                                     ? ""
+                                                     : test::Errno("link");
+                                        },
+              Way::kRewritten,
+              {"save/TAV.CFG", "other/TWIN"}},
+        // --- the inode flags a user sets go to the new file
+        Shape{"no_dump_and_no_atime_flags_saved_by_root",
+              [](const fs::path& r) -> std::
+                                        string {
+                                          if (auto e = test::MountPrivateTmpfs(r / "save", "mode=0755");
+                                              !e.empty())
+                                            return e;
+                                          Write(r / "save/TAV.CFG", kOld, 0644);
+                                          return SetFlags(r / "save/TAV.CFG", FS_NODUMP_FL | FS_NOATIME_FL);
+                                        },
+              Way::kRenamed,
+              {"save/TAV.CFG"}},
+        Shape{"no_dump_and_no_atime_flags_as_a_plain_user",
+              [](const fs::path& r)
+                  -> std::
+                      string {
+                        if (auto e = test::MountPrivateTmpfs(r / "save", "mode=0777"); !e.empty()) return e;
+                        Write(r / "save/TAV.CFG", kOld, 0644);
+                        if (auto e = SetFlags(r / "save/TAV.CFG", FS_NODUMP_FL | FS_NOATIME_FL); !e.empty())
+                          return e;
+                        if (auto e = OwnedBy(r / "save/TAV.CFG", test::kOrdinaryUser, test::kOrdinaryGroup);
+                            !e.empty())
+                          return e;
+                        return test::BecomeOrdinaryUser();
+                      },
+              Way::kRenamed,
+              {"save/TAV.CFG"}},
+        Shape{"secure_delete_sync_and_no_dump_flags_on_ext4",
+              [](const fs::path& r) -> std::
+                                        string {
+                                          if (auto e = Ext4Directory(r); !e.empty()) return e;
+                                          Write(r / "save/TAV.CFG", kOld, 0644);
+                                          return SetFlags(r / "save/TAV.CFG",
+                                                          FS_SECRM_FL | FS_SYNC_FL | FS_NODUMP_FL);
+                                        },
+              Way::kRenamed,
+              {"save/TAV.CFG"}},
+        // --- a full disk in each way of saving: the old bytes stay
+        Shape{"full_disk_renaming", FullDisk, Way::kRefused, {}, doserr::kDiskFull, kLongNew},
+        Shape{"full_disk_renaming_by_a_named_temporary_file",
+              FullDisk,
+              Way::kRefused,
+              {},
+              doserr::kDiskFull,
+              kLongNew,
+              false},
+        Shape{"full_disk_rewriting",
+              [](const fs::path& r) -> std::
+                                        string {
+                                          if (auto e = FullDisk(r); !e.empty()) return e;
+                                          return ::link((r / "save/TAV.CFG").c_str(),
+                                                        (r / "save/TWIN").c_str()) == 0
+                                                     ? ""
+                                                     : test::Errno("link");
+                                        },
+              Way::kRefused,
+              {},
+              doserr::kDiskFull,
+              kLongNew}),
+    [](const ::testing::TestParamInfo<Shape>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace tav
