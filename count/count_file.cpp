@@ -215,7 +215,7 @@ std::uint64_t CountTaglinesInFile(int fd, const CountProgress& progress, const C
   std::uint64_t offset = 0;
   if (sized && plan.path != Path::kRead) {
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    const bool onWorkers = plan.path == Path::kWorkers ||
+    const bool onWorkers = plan.path == Path::kWorkers || plan.path == Path::kRanges ||
                            (plan.path == Path::kChoose && size >= plan.workersFrom && CountWorkers(plan) > 1);
     offset = onWorkers ? CountOnWorkers(fd, size, state, progress, plan)
                        : CountMapped(fd, size, buffer.get(), block, state, progress, plan);
