@@ -85,10 +85,11 @@ class MappingFaults {
   static void Set();
 };
 // How a range of the file (a window on one core) was counted: from a
-// mapping or read, and what it cost.
+// mapping or read, and what it cost. In one word, so that workers can read
+// it whole while another writes it.
 struct RangeWay {
   bool mapped = false;
-  double cost = -1;  // seconds per byte; negative: not done, or its read failed
+  float cost = -1;  // seconds per byte; negative: not done, or its read failed
   // That way, over `bytes` counted from `start` until now.
   static RangeWay Since(bool mapped, std::chrono::steady_clock::time_point start, std::size_t bytes);
 };

@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -65,20 +64,11 @@ struct RangeFigures {
 // `done` set to i + 1.
 struct RangeSlot {
   RangeFigures figures;
-  std::atomic<std::uint64_t> way{0};  // PackWay: read by workers while another writes it
+  std::atomic<RangeWay> way{};
   std::atomic<std::uint64_t> done{0};
 };
-
-// A range's way in one word, tagged with the range: bits 0-31 the cost as a
-// float, bit 32 mapped, the rest the range plus one.
-std::uint64_t PackWay(std::size_t i, RangeWay way) {
-  return (std::uint64_t{i} + 1) << 33 | std::uint64_t{way.mapped} << 32 |
-         std::bit_cast<std::uint32_t>(static_cast<float>(way.cost));
-}
-RangeWay UnpackWay(std::uint64_t word, std::size_t i) {
-  if (word >> 33 != ((std::uint64_t{i} + 1) & (~std::uint64_t{0} >> 33))) return {};
-  return {(word >> 32 & 1) != 0, std::bit_cast<float>(static_cast<std::uint32_t>(word))};
-}
+// Shared across processes: no lock of one process's own may stand behind it.
+static_assert(std::atomic<RangeWay>::is_always_lock_free);
 
 // What each worker holds: the range it took plus one; 0 while it takes one
 // and does not yet know which.
@@ -268,7 +258,7 @@ class Workers {
     const RangeWay way = buf != nullptr ? Count(i, buf, f) : RangeWay{};
     RangeSlot& slot = slot_[i % slots_];
     slot.figures = f;
-    slot.way = PackWay(i, f.error == 0 ? way : RangeWay{});
+    slot.way = f.error == 0 ? way : RangeWay{};
     slot.done = i + 1;
     return f;
   }
@@ -284,7 +274,10 @@ class Workers {
       state.carry.where = LineCarry::After(before[0], before[1]);
     }
     // Ranges are taken in order: those before it were done by all the workers.
-    bool mapped = RangeMapped(i, 32, [this](std::size_t j) { return UnpackWay(slot_[j % slots_].way, j); });
+    bool mapped = RangeMapped(i, 32, [this](std::size_t j) {
+      const RangeSlot& done = slot_[j % slots_];
+      return done.done == j + 1 ? done.way.load() : RangeWay{};
+    });
     const auto began = std::chrono::steady_clock::now();
     const auto size = static_cast<std::size_t>(RangeSize(i));
     f.got = CountWindow(fd_, start, size, mapped, buf, block_, state, {}, f.error);

@@ -54,6 +54,8 @@ const char* Name(Path p) {
       return "mapping";
     case Path::kWorkers:
       return "workers";
+    case Path::kRanges:
+      return "ranges in this process";
     default:
       return "chosen";
   }
@@ -108,7 +110,7 @@ std::vector<std::string> EdgeTexts() {
 TEST(CountFile, EveryPathAgreesWithTheLineByLineReadingAtEveryEdge) {
   const auto texts = EdgeTexts();
   for (const Sizes& s : kSizes) {
-    for (Path path : {Path::kRead, Path::kMapped, Path::kWorkers, Path::kChoose}) {
+    for (Path path : {Path::kRead, Path::kMapped, Path::kWorkers, Path::kRanges, Path::kChoose}) {
       for (const std::string& text : texts) {
         // The tiny sizes only on the short texts: the others show nothing new.
         if (s.range < 10 && text.size() > 6000) continue;
@@ -177,7 +179,7 @@ TEST(RangeWays, FollowTheFasterWayOfTheLatestRangesDone) {
     bool mapped;
     std::size_t every = 32;
   };
-  const RangeWay read{false, 2e-9}, mapped{true, 1e-9}, slowMapped{true, 4e-9}, notDone{};
+  const RangeWay read{false, 2e-9f}, mapped{true, 1e-9f}, slowMapped{true, 4e-9f}, notDone{};
   const auto runOf = [](std::size_t n, RangeWay w) { return std::vector<RangeWay>(n, w); };
   const auto join = [](std::vector<RangeWay> a, const std::vector<RangeWay>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -225,8 +227,8 @@ TEST(CountFile, AnEndThrownByTheProgressStopsTheWorkers) {
   EXPECT_TRUE(test::ChildProcesses().empty());
 }
 
-// A worker that is killed midway leaves its range undone: the rest of the
-// file is read by the calling process, and the count is still the file's.
+// A worker killed from outside while the count goes on: the range it held
+// is counted by the calling process, and the count is still the file's.
 TEST(CountFile, AKilledWorkerLeavesTheRestToTheCaller) {
   std::string text;
   while (text.size() < (std::size_t{4} << 20)) text += "tagline\r\n;comment\r\n";
