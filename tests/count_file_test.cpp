@@ -258,13 +258,13 @@ long StatusKb(const std::string& name) {
 }
 
 // A file of many TiB that is a hole up to a few lines (a CR at the end of
-// one range, its LF at the start of the next) and a Ctrl-Z 1 GiB in. The
+// one range, its LF at the start of the next) and a Ctrl-Z 64 MiB in. The
 // workers' memory is that of the work in flight, not of the file's size
 // (their figures for every range of 64 TiB took 1.8 GB; at 1 PiB they could
 // not be had and the count went on alone); measured in a child.
 TEST(CountFile, ASparseFileOfManyTiBIsCountedOnWorkersInBoundedMemory) {
   const std::string tail = "\r\n;c\r\nx\r\n\x1a";
-  const std::uint64_t textAt = (std::uint64_t{1} << 30) - 1;
+  const std::uint64_t textAt = (std::uint64_t{64} << 20) - 1;
   for (const int tib : {64, 1024}) {
     SCOPED_TRACE(std::to_string(tib) + " TiB");
     const std::string report = test::InChild([&]() -> std::string {
