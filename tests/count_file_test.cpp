@@ -229,7 +229,7 @@ TEST(CountFile, AnEndThrownByTheProgressStopsTheWorkers) {
 
 // A worker killed from outside while the count goes on: the range it held
 // is counted by the calling process, and the count is still the file's.
-TEST(CountFile, AKilledWorkerLeavesTheRestToTheCaller) {
+TEST(CountFile, AKilledWorkerLeavesItsRangeToTheCaller) {
   std::string text;
   while (text.size() < (std::size_t{4} << 20)) text += "tagline\r\n;comment\r\n";
   MemFile file(text);
