@@ -2,7 +2,7 @@
 // with the save's sizes) or on one path alone, and prints, per file, the
 // count, the best time of a few runs and the throughput.
 //
-//   tav_count_file [--runs N] [--path choose|read|mapped|workers] [--workers N]
+//   tav_count_file [--runs N] [--path choose|read|mapped|workers|ranges] [--workers N]
 //                  [--window BYTES] [--block BYTES] [--range BYTES] [--range-block BYTES]
 //                  [--workers-from BYTES] FILE...
 #include "count/count_file.h"
@@ -54,11 +54,13 @@ int main(int argc, char** argv) {
     plan.path = Path::kMapped;
   else if (path == "workers")
     plan.path = Path::kWorkers;
+  else if (path == "ranges")
+    plan.path = Path::kRanges;
   else if (path != "choose")
     runs = 0;
   if (first >= argc || runs < 1) {
     std::fprintf(stderr,
-                 "usage: %s [--runs N] [--path choose|read|mapped|workers] [--workers N]\n"
+                 "usage: %s [--runs N] [--path choose|read|mapped|workers|ranges] [--workers N]\n"
                  "  [--window BYTES] [--block BYTES] [--range BYTES] [--range-block BYTES] [--workers-from "
                  "BYTES] FILE...\n",
                  argv[0]);

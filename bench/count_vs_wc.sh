@@ -62,7 +62,7 @@ for file in short:large short:small short:reread lines80:small oneline:small ran
   lines=$(wc -l <"$f")
   taglines=""
   # Every path must give the same count.
-  for path in choose mapped read workers; do
+  for path in choose mapped read workers ranges; do
     n=$("$count" --path $path "$f" | tail -n 1 | cut -f 2)
     if [ -z "$taglines" ]; then taglines=$n; elif [ "$n" != "$taglines" ]; then
       echo "  the $path path counts $n taglines, the others $taglines" >&2

@@ -107,12 +107,12 @@ void MappingFaults::Set() {
 
 RangeWay RangeWay::Since(bool mapped, std::chrono::steady_clock::time_point start, std::size_t bytes) {
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return {mapped, took.count() / static_cast<double>(std::max<std::size_t>(bytes, 1))};
+  return {mapped, static_cast<float>(took.count() / static_cast<double>(std::max<std::size_t>(bytes, 1)))};
 }
 
 bool RangeMapped(std::size_t i, std::size_t every, const std::function<RangeWay(std::size_t)>& range) {
   // Per way, read and mapped: the least cost of its latest four ranges, and how many seen.
-  double best[2] = {0, 0};
+  float best[2] = {0, 0};
   int seen[2] = {0, 0};
   for (std::size_t j = i; j > 0 && i - j < 64 && (seen[0] < 4 || seen[1] < 4);) {
     const RangeWay r = range(--j);
@@ -215,7 +215,7 @@ std::uint64_t CountTaglinesInFile(int fd, const CountProgress& progress, const C
   std::uint64_t offset = 0;
   if (sized && plan.path != Path::kRead) {
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    const bool onWorkers = plan.path == Path::kWorkers ||
+    const bool onWorkers = plan.path == Path::kWorkers || plan.path == Path::kRanges ||
                            (plan.path == Path::kChoose && size >= plan.workersFrom && CountWorkers(plan) > 1);
     offset = onWorkers ? CountOnWorkers(fd, size, state, progress, plan)
                        : CountMapped(fd, size, buffer.get(), block, state, progress, plan);

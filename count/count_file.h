@@ -40,6 +40,7 @@ struct CountPlan {
     kRead,     // read() only
     kMapped,   // a mapping (then read() for what lies past it or cannot be mapped)
     kWorkers,  // worker processes (then read() for what lies past the size at the start)
+    kRanges,   // the workers' ranges, all counted by this process, as where no worker starts
   };
   Path path = Path::kChoose;
   std::size_t block = kCountBlockSize;        // read block; a mapping is counted in blocks too
@@ -84,10 +85,11 @@ class MappingFaults {
   static void Set();
 };
 // How a range of the file (a window on one core) was counted: from a
-// mapping or read, and what it cost.
+// mapping or read, and what it cost. In one word, so that workers can read
+// it whole while another writes it.
 struct RangeWay {
   bool mapped = false;
-  double cost = -1;  // seconds per byte; negative: not done, or its read failed
+  float cost = -1;  // seconds per byte; negative: not done, or its read failed
   // That way, over `bytes` counted from `start` until now.
   static RangeWay Since(bool mapped, std::chrono::steady_clock::time_point start, std::size_t bytes);
 };
@@ -100,9 +102,10 @@ bool RangeMapped(std::size_t i, std::size_t every, const std::function<RangeWay(
 // Up to `size` bytes at `offset` by pread(), short only at the end of the
 // file or where a read fails (then `error` is its errno).
 std::size_t ReadAt(int fd, std::uint8_t* buf, std::size_t size, std::uint64_t offset, int& error);
-// The first `size` bytes on worker processes; moves `state` on over them and
-// returns the offset it got to: short where the file turns out shorter, 0
-// where no worker starts.
+// The first `size` bytes on worker processes (none for Path::kRanges; this
+// process counts what they leave); moves `state` on over them and returns
+// the offset it got to: short where the file turns out shorter, 0 where the
+// memory they share cannot be had.
 std::uint64_t CountOnWorkers(int fd, std::uint64_t size, CountState& state, const CountProgress& progress,
                              const CountPlan& plan);
 // The workers CountOnWorkers starts: plan.workers, or (0) as many as the

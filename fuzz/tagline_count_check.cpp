@@ -1,5 +1,6 @@
 #include "fuzz/tagline_count_check.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -112,13 +113,17 @@ class Checker {
   }
 
   // The file reader of the save on an in-memory file, on each of its paths,
-  // with the chosen size as its block, window and range size. After every
-  // progress call the running count must be that of the text up to the
-  // point the path has got to: the end of a block (read()), of a block in a
-  // window (a mapping), of a range (workers).
+  // with the chosen size as its block, window and range size; the workers'
+  // ranges counted in this process (split, carried across range ends,
+  // combined in order), as starting processes would fuzz little. After
+  // every progress call the running count must be that of the text up to
+  // the point the path has got to: the end of a block (read()), of a block
+  // in a window (a mapping), of a range.
   void File() {
     const int fd = ::memfd_create("tagline-fuzz", MFD_CLOEXEC);
     if (fd < 0) return;
+    // Reads that keep no access time: a sixth of the check's time otherwise.
+    (void)::fcntl(fd, F_SETFL, O_NOATIME);
     std::size_t written = 0;
     while (written < size_) {
       const ssize_t w = ::write(fd, t_ + written, size_ - written);
@@ -131,15 +136,12 @@ class Checker {
       plan.block = block_;
       plan.window = block_;  // rounded up to whole pages
       plan.range = block_;
-      plan.rangeBlock = 1 + block_ / 7;
-      plan.workers = 3;
+      plan.rangeBlock = 1 + block_ / 2;  // two reads a range: the page edge check splits them finer
       const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
       const std::size_t window = (block_ + page - 1) / page * page;
-      for (Path path : {Path::kRead, Path::kMapped, Path::kWorkers}) {
+      for (Path path : {Path::kRead, Path::kMapped, Path::kRanges}) {
         plan.path = path;
-        const std::string who = path == Path::kRead     ? "read()"
-                                : path == Path::kMapped ? "mapping"
-                                                        : "workers";
+        const std::string who = path == Path::kRead ? "read()" : path == Path::kMapped ? "mapping" : "ranges";
         // The points a progress call may stand for, in order.
         std::vector<std::size_t> points;
         if (path == Path::kMapped) {
@@ -150,7 +152,7 @@ class Checker {
           for (std::size_t b = 0; b < size_; b += block_) points.push_back(std::min(size_, b + block_));
         }
         std::size_t next = 0, calls = 0;
-        // Where the workers' running count stands: at the start 0, then the
+        // Where the ranges' running count stands: at the start 0, then the
         // count up to the end of the last range combined.
         std::uint64_t standing = 0;
         if (::lseek(fd, 0, SEEK_SET) != 0) break;
@@ -159,10 +161,10 @@ class Checker {
               fd,
               [&](std::uint64_t sofar) {
                 ++calls;
-                // read() and a mapping report every point; workers also
+                // read() and a mapping report every point; ranges may also
                 // report where they stand while they wait for the next
                 // range, the first one included.
-                if (path == Path::kWorkers) {
+                if (path == Path::kRanges) {
                   if (sofar == standing) return;
                   while (next < points.size() && ref_.before[points[next]] != sofar) ++next;
                   if (next == points.size())
@@ -187,7 +189,7 @@ class Checker {
               last = k + 1;
               break;
             }
-          if (path != Path::kWorkers && next != last)
+          if (path != Path::kRanges && next != last)
             Fail(who + ": " + Num(next) + " progress calls, expected " + Num(last));
           if (size_ > 0 && calls == 0) Fail(who + ": no progress call");
         } catch (const DosError& e) {
@@ -208,22 +210,22 @@ class Checker {
     text.append(reinterpret_cast<const char*>(t_), size_);
     const int fd = ::memfd_create("tagline-fuzz-edge", MFD_CLOEXEC);
     if (fd < 0) return;
+    (void)::fcntl(fd, F_SETFL, O_NOATIME);
     if (::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())) {
       const std::uint64_t expected = CountTaglinesByLine(text);
       using Path = CountPlan::Path;
-      for (Path path : {Path::kMapped, Path::kWorkers}) {
+      for (Path path : {Path::kMapped, Path::kRanges}) {
         CountPlan plan;
         plan.path = path;
         plan.window = page;
         plan.range = page;
         plan.block = 1 + block_ % 97;
-        plan.rangeBlock = 1 + block_ % 89;
-        plan.workers = 2;
+        plan.rangeBlock = 1 + block_ % 1021;
         if (::lseek(fd, 0, SEEK_SET) != 0) break;
         try {
           const std::uint64_t n = CountTaglinesInFile(fd, {}, plan);
           if (n != expected)
-            Fail(std::string(path == Path::kMapped ? "mapping" : "workers") + " across a page edge " +
+            Fail(std::string(path == Path::kMapped ? "mapping" : "ranges") + " across a page edge " +
                  Num(into) + " bytes in: " + Num(n) + ", expected " + Num(expected));
         } catch (const DosError& e) {
           Fail(std::string("page edge: DosError ") + e.what());

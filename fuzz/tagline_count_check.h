@@ -14,12 +14,11 @@ namespace tav::fuzz {
 // Counts the text with every kernel this machine can run (the word kernel,
 // the vector kernel of each instruction set, the fast choice), the
 // line-by-line reading and the file reader on each of its paths (read(), a
-// mapping, threads), whole and in blocks, windows and ranges of the chosen
-// size, each block in a buffer of its own size; and once more behind filler
-// that puts a page edge (where windows and ranges meet) at a chosen point.
-// After every block the running count, the carry and its end flag must be
-// those of the text up to there. Returns the first disagreement, or an
-// empty text when all agree.
+// mapping, the workers' ranges counted in this process), whole and in blocks, windows and ranges of the
+// chosen size, each block in a buffer of its own size; and once more behind filler that puts a page edge
+// (where windows and ranges meet) at a chosen point. After every block the running count, the carry and its
+// end flag must be those of the text up to there. Returns the first disagreement, or an empty text when all
+// agree.
 std::string CheckTaglineCount(const std::uint8_t* data, std::size_t size);
 
 }  // namespace tav::fuzz

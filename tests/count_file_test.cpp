@@ -6,13 +6,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -20,6 +24,7 @@
 
 #include "fuzz/count_reference.h"
 #include "platform/errors.h"
+#include "support/child_process.h"
 #include "support/harness.h"
 
 namespace tav {
@@ -49,6 +54,8 @@ const char* Name(Path p) {
       return "mapping";
     case Path::kWorkers:
       return "workers";
+    case Path::kRanges:
+      return "ranges in this process";
     default:
       return "chosen";
   }
@@ -103,7 +110,7 @@ std::vector<std::string> EdgeTexts() {
 TEST(CountFile, EveryPathAgreesWithTheLineByLineReadingAtEveryEdge) {
   const auto texts = EdgeTexts();
   for (const Sizes& s : kSizes) {
-    for (Path path : {Path::kRead, Path::kMapped, Path::kWorkers, Path::kChoose}) {
+    for (Path path : {Path::kRead, Path::kMapped, Path::kWorkers, Path::kRanges, Path::kChoose}) {
       for (const std::string& text : texts) {
         // The tiny sizes only on the short texts: the others show nothing new.
         if (s.range < 10 && text.size() > 6000) continue;
@@ -172,7 +179,7 @@ TEST(RangeWays, FollowTheFasterWayOfTheLatestRangesDone) {
     bool mapped;
     std::size_t every = 32;
   };
-  const RangeWay read{false, 2e-9}, mapped{true, 1e-9}, slowMapped{true, 4e-9}, notDone{};
+  const RangeWay read{false, 2e-9f}, mapped{true, 1e-9f}, slowMapped{true, 4e-9f}, notDone{};
   const auto runOf = [](std::size_t n, RangeWay w) { return std::vector<RangeWay>(n, w); };
   const auto join = [](std::vector<RangeWay> a, const std::vector<RangeWay>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -220,9 +227,9 @@ TEST(CountFile, AnEndThrownByTheProgressStopsTheWorkers) {
   EXPECT_TRUE(test::ChildProcesses().empty());
 }
 
-// A worker that is killed midway leaves its range undone: the rest of the
-// file is read by the calling process, and the count is still the file's.
-TEST(CountFile, AKilledWorkerLeavesTheRestToTheCaller) {
+// A worker killed from outside while the count goes on: the range it held
+// is counted by the calling process, and the count is still the file's.
+TEST(CountFile, AKilledWorkerLeavesItsRangeToTheCaller) {
   std::string text;
   while (text.size() < (std::size_t{4} << 20)) text += "tagline\r\n;comment\r\n";
   MemFile file(text);
@@ -240,6 +247,128 @@ TEST(CountFile, AKilledWorkerLeavesTheRestToTheCaller) {
   EXPECT_TRUE(killed);
   EXPECT_EQ(n, CountTaglinesByLine(text));
   EXPECT_TRUE(test::ChildProcesses().empty());
+}
+
+// A number from a line "Name: N kB" of /proc/self/status.
+long StatusKb(const std::string& name) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
+  return -1;
+}
+
+// A file of many TiB that is a hole up to a few lines (a CR at the end of
+// one range, its LF at the start of the next) and a Ctrl-Z 64 MiB in. The
+// workers' memory is that of the work in flight, not of the file's size
+// (their figures for every range of 64 TiB took 1.8 GB; at 1 PiB they could
+// not be had and the count went on alone); measured in a child.
+TEST(CountFile, ASparseFileOfManyTiBIsCountedOnWorkersInBoundedMemory) {
+  const std::string tail = "\r\n;c\r\nx\r\n\x1a";
+  const std::uint64_t textAt = (std::uint64_t{64} << 20) - 1;
+  for (const int tib : {64, 1024}) {
+    SCOPED_TRACE(std::to_string(tib) + " TiB");
+    const std::string report = test::InChild([&]() -> std::string {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      const int fd = ::memfd_create("sparse-count", MFD_CLOEXEC);
+      if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(std::uint64_t(tib) << 40)) != 0)
+        return "SKIP: no sparse file of this size here (" + test::Errno("ftruncate") + ")";
+      if (::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(textAt)) != ssize_t(tail.size()))
+        return test::Errno("pwrite");
+      // The peak is taken from here on.
+      if (!(std::ofstream("/proc/self/clear_refs") << "5").flush())
+        return "SKIP: the peak memory cannot be reset (/proc/self/clear_refs)";
+      const long before = StatusKb("VmRSS");
+      CountPlan plan;
+      plan.path = Path::kWorkers;
+      plan.workers = 4;
+      std::size_t workers = 0;
+      const std::uint64_t n = CountTaglinesInFile(
+          fd, [&](std::uint64_t) { workers = std::max(workers, test::ChildProcesses().size()); }, plan);
+      const long grown = StatusKb("VmHWM") - before;
+      rusage children{};
+      ::getrusage(RUSAGE_CHILDREN, &children);
+      ::close(fd);
+      const std::uint64_t expected = CountTaglinesByLine(std::string(1, '\0') + tail);
+      if (n != expected) return std::to_string(n) + " taglines, expected " + std::to_string(expected);
+      if (workers == 0) return "counted without workers";
+      constexpr long kBoundKb = 32 << 10;
+      if (grown > kBoundKb) return "the count's process grew by " + std::to_string(grown) + " KiB";
+      if (children.ru_maxrss - before > kBoundKb)
+        return "a worker's peak was " + std::to_string(children.ru_maxrss) + " KiB, " +
+               std::to_string(before) + " KiB at the start";
+      return "";
+    });
+    if (report.rfind("SKIP", 0) == 0) GTEST_SKIP() << report;
+    EXPECT_EQ(report, "");
+  }
+}
+
+// A process's state letter in /proc (R, S, D, T...).
+char ProcessState(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto paren = text.rfind(')');
+  return paren == std::string::npos || paren + 2 >= text.size() ? '?' : text[paren + 2];
+}
+
+// Workers that stop or die while they hold ranges: the count still ends,
+// exact. The test's child and its workers share one processor, so the
+// workers are caught mid-file when the first progress call stops them
+// (SIGSTOP, held until the count is over); the count then goes on without
+// them (after a few seconds for a stopped one, which it kills) and nothing
+// is left behind.
+TEST(CountFile, WorkersThatStopOrDieMidRangeLeaveTheirRangesAndTheCountEndsExact) {
+  struct Case {
+    const char* name;
+    bool killOne;  // else every worker stays stopped
+  };
+  const Case cases[] = {{"every worker stopped and held so", false}, {"a worker killed mid-range", true}};
+  std::string text;
+  while (text.size() < (std::size_t{64} << 20)) text += "tagline\r\n;comment\r\n";
+  const std::uint64_t expected = CountTaglinesByLine(text);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemFile file(text);
+    const std::string report = test::InChild([&]() -> std::string {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(sched_getcpu(), &one);
+      if (::sched_setaffinity(0, sizeof one, &one) != 0) return test::Errno("sched_setaffinity");
+      CountPlan plan;
+      plan.path = Path::kWorkers;
+      plan.workers = 2;
+      plan.range = 256 << 10;
+      std::vector<int> stopped;
+      std::uint64_t previous = ~std::uint64_t{0};
+      bool waitedAfterStop = false;
+      const std::uint64_t n = CountTaglinesInFile(
+          file.fd,
+          [&](std::uint64_t sofar) {
+            // The same count twice: the count waits for a range.
+            waitedAfterStop = waitedAfterStop || (!stopped.empty() && sofar == previous && sofar < expected);
+            previous = sofar;
+            if (!stopped.empty()) return;
+            stopped = test::ChildProcesses();
+            if (c.killOne) stopped.resize(std::min<std::size_t>(stopped.size(), 1));
+            for (const int pid : stopped) ::kill(pid, SIGSTOP);
+            for (const int pid : stopped)
+              while (ProcessState(pid) != 'T') std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (c.killOne)
+              for (const int pid : stopped) ::kill(pid, SIGKILL);
+          },
+          plan);
+      const auto left = test::ChildProcesses();
+      for (const int pid : left) ::kill(pid, SIGKILL);
+      if (stopped.empty()) return "no worker seen during the count";
+      if (n != expected) return std::to_string(n) + " taglines, expected " + std::to_string(expected);
+      if (!left.empty()) return std::to_string(left.size()) + " workers left after the count";
+      if (!c.killOne && !waitedAfterStop)
+        return "the workers had counted everything before they were stopped";
+      return "";
+    });
+    EXPECT_EQ(report, "");
+  }
 }
 
 // Not a regular file: read() as the bytes come.
