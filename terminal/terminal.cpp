@@ -42,6 +42,15 @@ int Millis(std::chrono::steady_clock::duration d) {
 // The driver's button for the terminal's: left 0, right 1; the middle has none.
 int DriverButton(int terminalButton) { return terminalButton == 0 ? 0 : terminalButton == 2 ? 1 : -1; }
 
+// Its own file description of the terminal, to be non-blocking without
+// changing the mode of the one the shell shares; else `outFd`, made
+// non-blocking while the program has the terminal.
+int WriteDescriptor(int outFd) {
+  const char* tty = ttyname(outFd);
+  const int fd = tty != nullptr ? ::open(tty, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK) : -1;
+  return fd >= 0 ? fd : outFd;
+}
+
 }  // namespace
 
 TerminalBackend::TerminalBackend(int inFd, int outFd)
@@ -51,7 +60,9 @@ TerminalBackend::TerminalBackend(int inFd, int outFd)
       charset_(LocaleCharset::OfLocale()),
       info_(LoadTermInfo(outFd, charset_)),
       presenter_(info_.caps),
-      decoder_(charset_) {
+      decoder_(charset_),
+      write_(WriteDescriptor(outFd)),
+      output_(write_) {
   for (const auto& [sequence, key] : info_.keys) decoder_.AddKeyString(sequence, key);
   decoder_.SetEscWaitMs(EscWaitFromEnvironment(
       std::getenv("ESCDELAY"), underScreen_ || UnderTmux(std::getenv("TMUX"), std::getenv("TERM"))));
@@ -61,11 +72,6 @@ TerminalBackend::TerminalBackend(int inFd, int outFd)
   // on, until the next key comes: ESC would do nothing, and ESC then x would
   // arrive as Alt-X and save. ESC wins: no mouse under screen.
   if (underScreen_) mouseButtons_ = 0;
-  // Its own file description of the terminal, to be non-blocking without
-  // changing the mode of the one the shell shares; else this one, made
-  // non-blocking while the program has the terminal.
-  if (const char* tty = ttyname(outFd)) write_ = ::open(tty, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (write_ < 0) write_ = outFd;
 }
 
 TerminalBackend::~TerminalBackend() {
@@ -118,7 +124,7 @@ void TerminalBackend::TakeTerminal() {
     Write(kDeviceAttributesRequest);
     answersAtTake_ = decoder_.deviceAnswers();
   }
-  Flush();
+  output_.Flush();
   presenter_.Invalidate();
   shownVersion_ = ~std::uint64_t{0};
 }
@@ -140,7 +146,7 @@ void TerminalBackend::ReleaseTerminal(bool leaving) {
   const auto ours = [this] { return InForeground(); };
   const bool ask = mouseButtons_ > 0 && leaving && InForeground();
   if (ask) Write(kDeviceAttributesRequest);
-  FlushWithin(kLeaveWaitMs);
+  output_.FlushWithin(kLeaveWaitMs);
   if (ask) {
     const int answers = decoder_.deviceAnswers();
     DrainUntilDeviceAnswers(in_, LeaveDrainWait(answers > answersAtTake_, answers > 0, decoder_.escWaitMs()),
@@ -175,56 +181,7 @@ void TerminalBackend::PrintOnShell(const Screen& screen, int cursorRow) {
   // on, which the program cannot ask.
   if (info_.exitAltScreen.empty() || underScreen_) Write(info_.caps.reset + info_.caps.clear);
   Write(presenter_.RowsForShell(screen, cursorRow));
-  FlushWithin(kLeaveWaitMs);
-}
-
-void TerminalBackend::Write(std::string_view bytes) {
-  if (!outputGone_) outBuf_.append(bytes);
-}
-
-bool TerminalBackend::Send() {
-  while (outSent_ < outBuf_.size()) {
-    const ssize_t n = write(write_, outBuf_.data() + outSent_, outBuf_.size() - outSent_);
-    if (n > 0) {
-      outSent_ += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // The terminal is not taking more now: keep the rest, start to end.
-      outBuf_.erase(0, outSent_);
-      outSent_ = 0;
-      return false;
-    } else {
-      outputGone_ = true;  // the terminal is gone: nothing more can be shown
-      break;
-    }
-  }
-  outBuf_.clear();
-  outSent_ = 0;
-  return true;
-}
-
-void TerminalBackend::Flush() {
-  while (!Send()) {
-    pollfd fds[2] = {{write_, POLLOUT, 0}, {termsig::WakeFd(), POLLIN, 0}};
-    const int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
-    if (n > 0 && (fds[1].revents & POLLIN)) {
-      termsig::DrainWake();  // the notes stay for HandleSignals
-      if (const int sig = termsig::EndSignal()) throw ProgramEnd{128 + sig, false};
-    }
-  }
-}
-
-void TerminalBackend::FlushWithin(int ms) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-  while (!Send()) {
-    const int wait = Millis(deadline - Clock::now());
-    pollfd p{write_, POLLOUT, 0};
-    if (wait <= 0 || poll(&p, 1, wait) == 0) {
-      outBuf_.clear();
-      break;
-    }
-  }
+  output_.FlushWithin(kLeaveWaitMs);
 }
 
 void TerminalBackend::HandleSignals(Console& console) {
@@ -307,7 +264,7 @@ void TerminalBackend::CheckSize(Console& console, bool present) {
     Write(c.moveTo(i, 0));
     Write(lines[i].substr(0, static_cast<std::size_t>(cols_)));
   }
-  Flush();
+  output_.Flush();
 }
 
 bool TerminalBackend::Shown(const Console& console) const {
@@ -319,16 +276,16 @@ void TerminalBackend::Present(Console& console, bool wait) {
   if (tooSmall_ || !active_) return;
   // A frame still on its way: the terminal is behind. The next frame is
   // made once it has gone, from the screen as it is then.
-  if (!Send() && !wait) return;
+  if (!output_.Send() && !wait) return;
   if (!Shown(console)) {
     const Screen& screen = console.screen();
     Write(presenter_.Update(screen, console.cursorRow(), console.cursorCol(), console.cursorVisible()));
     Remember(console);
   }
   if (wait) {
-    Flush();
+    output_.Flush();
   } else {
-    Send();
+    output_.Send();
   }
 }
 
@@ -451,7 +408,7 @@ void TerminalBackend::WaitInput(Console& console) {
 
 void TerminalBackend::Beep() {
   Write(info_.bellString);
-  Flush();
+  output_.Flush();
 }
 
 void TerminalBackend::PaceBoxStep(Console& console) {
@@ -462,7 +419,7 @@ void TerminalBackend::PaceBoxStep(Console& console) {
 }
 
 void TerminalBackend::BeforeBlockingCall(Console& console) {
-  if (console.presentHeld() || (Shown(console) && outBuf_.empty())) return;
+  if (console.presentHeld() || (Shown(console) && output_.empty())) return;
   HandleSignals(console);
   Present(console, true);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "terminal/output_queue.h"
 #include "terminal/terminal_caps.h"
 #include "terminal/terminal_input.h"
 #include "terminal/terminal_present.h"
@@ -79,17 +80,7 @@ class TerminalBackend : public Backend {
   void TakeTerminal();
   // `leaving`: the program ends next (else it suspends).
   void ReleaseTerminal(bool leaving);
-  // Output is queued by Write and sent without blocking. Send passes on
-  // what the terminal takes now; true when nothing is left. Flush waits in
-  // poll() until all is sent: a signal that ends the program ends the wait
-  // (the rest stays queued), others are noted for HandleSignals.
-  void Write(std::string_view bytes);
-  bool Send();
-  void Flush();
-  // Waits at most `ms` for the terminal to take what is queued, then drops
-  // the rest: for giving the terminal back, when nothing may hold the
-  // program any more.
-  void FlushWithin(int ms);
+  void Write(std::string_view bytes) { output_.Write(bytes); }
   // Signals noted since the last look: an ending one ends the program here.
   void HandleSignals(Console& console);
   void Suspend(Console& console);
@@ -123,16 +114,17 @@ class TerminalBackend : public Backend {
   int in_, out_;
   // GNU screen is the terminal (see UnderGnuScreen): read once at start.
   bool underScreen_;
-  // The descriptor written to: a non-blocking file description of the
-  // terminal of its own, so that the shell's descriptors keep their mode.
-  int write_ = -1;
-  bool outputGone_ = false;
-  std::size_t outSent_ = 0;  // how much of outBuf_ has gone out
   // The locale's character set, for typed text and for the screen.
   std::shared_ptr<const LocaleCharset> charset_;
   TermInfo info_;
   Presenter presenter_;
   InputDecoder decoder_;
+  // The descriptor written to: a non-blocking file description of the
+  // terminal of its own, so that the shell's descriptors keep their mode.
+  // Opened after the terminal's description is read, which needs a
+  // descriptor of its own for a moment.
+  int write_ = -1;
+  OutputQueue output_;
   termios saved_{};
   bool active_ = false;
   int mouseButtons_ = 0;
@@ -141,7 +133,6 @@ class TerminalBackend : public Backend {
   bool endHeld_ = false;
   bool awaitingForeground_ = false;
   std::string restore_;  // what gives the terminal back
-  std::string outBuf_;
   std::vector<TermInput> events_;
   // The decoder's count of device attributes answers when the request was
   // sent on taking the terminal.

@@ -20,96 +20,45 @@ constexpr std::string_view kAsciiBox =
     "+++++++++++     ";  // 208..223 (blocks: see below)
 static_assert(kAsciiBox.size() == 48);
 
-// The VT100 line-drawing character that stands for a CP437 character, 0 for none.
-char AcsFor(std::uint8_t ch) {
-  switch (ch) {
-    case 179:
-    case 186:
-      return 'x';
-    case 196:
-    case 205:
-      return 'q';
-    case 218:
-    case 201:
-    case 214:
-    case 213:
-      return 'l';
-    case 191:
-    case 187:
-    case 183:
-    case 184:
-      return 'k';
-    case 192:
-    case 200:
-    case 211:
-    case 212:
-      return 'm';
-    case 217:
-    case 188:
-    case 189:
-    case 190:
-      return 'j';
-    case 195:
-    case 204:
-    case 199:
-    case 198:
-      return 't';
-    case 180:
-    case 185:
-    case 182:
-    case 181:
-      return 'u';
-    case 193:
-    case 202:
-    case 208:
-    case 207:
-      return 'v';
-    case 194:
-    case 203:
-    case 210:
-    case 209:
-      return 'w';
-    case 197:
-    case 206:
-    case 215:
-    case 216:
-      return 'n';
-    case 176:
-    case 177:
-    case 178:
-      return 'a';
-    case 248:
-      return 'f';
-    case 241:
-      return 'g';
-    case 243:
-      return 'y';
-    case 242:
-      return 'z';
-    case 227:
-      return '{';
-    case 156:
-      return '}';
-    case 249:
-    case 250:
-    case 7:
-      return '~';
-    case 24:
-    case 30:
-      return '-';
-    case 25:
-    case 31:
-      return '.';
-    case 26:
-    case 16:
-      return '+';
-    case 27:
-    case 17:
-      return ',';
-    default:
-      return 0;
+// The VT100 line-drawing characters and the CP437 characters each stands for.
+struct AcsRow {
+  char vt100;
+  std::string_view cp437;
+};
+constexpr AcsRow kAcsRows[] = {
+    {'x', "\xb3\xba"},          // vertical lines
+    {'q', "\xc4\xcd"},          // horizontal lines
+    {'l', "\xda\xc9\xd6\xd5"},  // top-left corners
+    {'k', "\xbf\xbb\xb7\xb8"},  // top-right corners
+    {'m', "\xc0\xc8\xd3\xd4"},  // bottom-left corners
+    {'j', "\xd9\xbc\xbd\xbe"},  // bottom-right corners
+    {'t', "\xc3\xcc\xc7\xc6"},  // tees pointing right
+    {'u', "\xb4\xb9\xb6\xb5"},  // tees pointing left
+    {'v', "\xc1\xca\xd0\xcf"},  // tees pointing up
+    {'w', "\xc2\xcb\xd2\xd1"},  // tees pointing down
+    {'n', "\xc5\xce\xd7\xd8"},  // crosses
+    {'a', "\xb0\xb1\xb2"},      // shades
+    {'f', "\xf8"},              // degree
+    {'g', "\xf1"},              // plus-minus
+    {'y', "\xf3"},              // less or equal
+    {'z', "\xf2"},              // greater or equal
+    {'{', "\xe3"},              // pi
+    {'}', "\x9c"},              // pound
+    {'~', "\xf9\xfa\x07"},      // bullets
+    {'-', "\x18\x1e"},          // arrows up
+    {'.', "\x19\x1f"},          // arrows down
+    {'+', "\x1a\x10"},          // arrows right
+    {',', "\x1b\x11"},          // arrows left
+};
+
+// The VT100 line-drawing character that stands for each CP437 character, 0 for none.
+constexpr std::array<char, 256> kAcsFor = [] {
+  std::array<char, 256> t{};
+  for (const AcsRow& row : kAcsRows) {
+    for (const char ch : row.cp437) t[static_cast<unsigned char>(ch)] = row.vt100;
   }
-}
+  return t;
+}();
 
 bool IsBlock(std::uint8_t ch) { return ch >= 219 && ch <= 223; }
 
@@ -164,7 +113,7 @@ Presenter::Glyph Presenter::MakeGlyph(std::uint8_t ch) const {
     g.reverse = true;
     return g;
   }
-  if (const char want = AcsFor(ch); want != 0 && !caps_.acsOn.empty()) {
+  if (const char want = kAcsFor[ch]; want != 0 && !caps_.acsOn.empty()) {
     for (std::size_t i = 0; i + 1 < caps_.acsPairs.size(); i += 2) {
       if (caps_.acsPairs[i] == want) {
         g.text = std::string(1, caps_.acsPairs[i + 1]);

@@ -54,8 +54,6 @@ class Presenter {
  public:
   explicit Presenter(TermCaps caps);
 
-  const TermCaps& caps() const { return caps_; }
-
   // What to send so that the terminal shows `screen` and the cursor at
   // (row, col), 1-based, shown or hidden. Empty when nothing changed.
   std::string Update(const Screen& screen, int cursorRow, int cursorCol, bool cursorVisible);
