@@ -29,6 +29,7 @@ namespace {
 constexpr int kDumpOption = 256;  // --dump, --set and --dosbox have no short form
 constexpr int kSetOption = 257;
 constexpr int kDosboxOption = 258;
+constexpr int kColorsOption = 259;
 
 const option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -39,6 +40,7 @@ const option kLongOptions[] = {
     {"dump", optional_argument, nullptr, kDumpOption},
     {"set", required_argument, nullptr, kSetOption},
     {"dosbox", optional_argument, nullptr, kDosboxOption},
+    {"colors", required_argument, nullptr, kColorsOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -141,6 +143,13 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
         cl.dosbox = true;
         cl.dosboxFile = optarg != nullptr ? optarg : "";
         break;
+      case kColorsOption:
+        if (std::strcmp(optarg, "pc") != 0 && std::strcmp(optarg, "terminal") != 0) {
+          cl.error = "option '--colors' takes pc or terminal, not " + Quoted(optarg);
+          return cl;
+        }
+        cl.terminalColors = std::strcmp(optarg, "terminal") == 0;
+        break;
       case ':':
         cl.error = "option " + Quoted(FailedOption(argv)) + " needs an argument";
         return cl;
@@ -198,6 +207,9 @@ std::string UsageText(const char* name) {
          "                       form or a terminal (repeatable, applied in order to the\n"
          "                       built-in values, or with --load to TAV.CFG's):\n" +
          SettingNamesHelp() +
+         "      --colors=WHICH   the form's colours: pc (the default) shows the PC's\n"
+         "                       own where the terminal can show chosen colours;\n"
+         "                       terminal keeps the terminal's palette and theme\n"
          "  -h, --help           print this help, and exit\n"
          "  -V, --version        print the version, and exit\n"
          "\n"
@@ -275,7 +287,7 @@ int RunCommandLine(int argc, char* const* argv, const char* name) {
     }
   }
   if (!cl.settings.empty()) return SaveSettings(name, settings, colorScreen);
-  return RunInTerminal(name);
+  return RunInTerminal(name, std::nullopt, cl.terminalColors ? Palette::kTerminal : Palette::kPc);
 }
 
 }  // namespace tav

@@ -22,6 +22,7 @@ struct CommandLine {
   std::vector<std::string> settings;  // each --set "NAME=VALUE" as given, in order
   bool dosbox = false;                // the drives of a DOSBox configuration
   std::string dosboxFile;             // empty: the one DOSBox reads for this user
+  bool terminalColors = false;        // --colors=terminal: the terminal's own palette
   std::string error;                  // a usage error: the one line to print, without the program name
 };
 

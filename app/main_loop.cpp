@@ -189,6 +189,10 @@ bool RunPass() {
   f.rightPresses = 0;
   if (f.mouseButtons != 0) MouseShow();
 
+  // The hidden cursor rests on the focused label, for screen readers.
+  const FormRow* focused = FormRowAt(f.focusRow);
+  con.SetFocusCell(focused != nullptr ? focused->row : 0, focused != nullptr ? focused->labelCol : 0);
+
   return f.keyPressed.empty() && !pressed;
 }
 

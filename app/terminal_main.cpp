@@ -51,7 +51,7 @@ class ControllingTerminal {
 
 }  // namespace
 
-int RunInTerminal(const char* name, std::optional<std::chrono::milliseconds> boxStepPace) {
+int RunInTerminal(const char* name, std::optional<std::chrono::milliseconds> boxStepPace, Palette palette) {
   const ControllingTerminal tty;
   if (!tty.found()) {
     // Redirected input or output is fine as long as /dev/tty opens: say what is missing.
@@ -62,7 +62,7 @@ int RunInTerminal(const char* name, std::optional<std::chrono::milliseconds> box
 
   std::unique_ptr<TerminalBackend> terminal;
   try {
-    terminal = std::make_unique<TerminalBackend>(tty.in(), tty.out());
+    terminal = std::make_unique<TerminalBackend>(tty.in(), tty.out(), palette);
   } catch (const TerminalError& e) {
     std::fprintf(stderr, "%s: %s\n", name, e.what());
     return 1;

@@ -5,10 +5,14 @@
 #include <chrono>
 #include <optional>
 
+#include "terminal/terminal_caps.h"
+
 namespace tav {
 
 // The exit status. `name` prefixes messages on standard error; `boxStepPace`
-// replaces the terminal's pause between the steps of a growing box.
-int RunInTerminal(const char* name, std::optional<std::chrono::milliseconds> boxStepPace = std::nullopt);
+// replaces the terminal's pause between the steps of a growing box;
+// `palette` is --colors's.
+int RunInTerminal(const char* name, std::optional<std::chrono::milliseconds> boxStepPace = std::nullopt,
+                  Palette palette = Palette::kPc);
 
 }  // namespace tav

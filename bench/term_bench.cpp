@@ -106,13 +106,33 @@ Bytes MeasureSession(const std::string& program, double idleSeconds) {
 }
 
 // Start-up on a terminal of 80x24, where row 24 is left out and the footer
-// takes the last row: the bytes to the settled form.
-std::size_t StartupBytesAt24Rows(const std::string& program) {
-  PtySession s({program}, kRows - 1, kCols);
+// takes the last row (or 80x23, where row 1 is left out too): the bytes to
+// the settled form.
+std::size_t StartupBytesAt(const std::string& program, int rows) {
+  PtySession s({program}, rows, kCols);
   const std::string start = s.ReadUntilQuiet(kQuietMs);
-  RequireForm(start, program + " at 80x24");
+  RequireForm(start, program + " at 80x" + std::to_string(rows));
   Quit(s);
   return start.size();
+}
+
+// The start-up and the first reader step of one way of sending colours.
+struct ColourWay {
+  const char* what;
+  std::vector<std::string> args, env;
+  std::size_t startup = 0, step = 0;
+};
+
+void MeasureColourWay(const std::string& program, ColourWay& way) {
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), way.args.begin(), way.args.end());
+  PtySession s(argv, kRows, kCols, "", way.env);
+  const std::string start = s.ReadUntilQuiet(kQuietMs);
+  RequireForm(start, program + " " + way.what);
+  way.startup = start.size();
+  s.Send(kRight);
+  way.step = s.ReadUntilQuiet(kQuietMs).size();
+  Quit(s);
 }
 
 // Spawn to the last byte of the complete form, in milliseconds.
@@ -186,12 +206,15 @@ int main(int argc, char** argv) {
   }
   try {
     Bytes b = MeasureSession(tavcfg, idleSeconds);
-    b.startup24 = StartupBytesAt24Rows(tavcfg);
+    b.startup24 = StartupBytesAt(tavcfg, kRows - 1);
+    const std::size_t startup23 = StartupBytesAt(tavcfg, kRows - 2);
     std::printf("Terminal output of tavcfg (pseudo-terminal 80x25, TERM=xterm-256color, LANG=C.UTF-8)\n");
     std::printf("  %-52s %7zu bytes   target <= %zu: %s\n", "start-up, to the settled form", b.startup,
                 kStartupTarget, Verdict(b.startup <= kStartupTarget));
     std::printf("  %-52s %7zu bytes   target <= %zu (80x25): %s\n", "start-up at 80x24 (row 24 left out)",
                 b.startup24, b.startup, Verdict(b.startup24 <= b.startup));
+    std::printf("  %-52s %7zu bytes   target <= %zu (80x25): %s\n", "start-up at 80x23 (rows 1, 24 left out)",
+                startup23, b.startup, Verdict(startup23 <= b.startup));
     std::printf("  %-52s %7.2f full repaints of %zu bytes\n", "  (start-up beside one full repaint)",
                 static_cast<double>(b.startup) / static_cast<double>(b.repaint), b.repaint);
     std::printf("  %-52s %7zu bytes   target < %zu: %s\n", "one step: Right on the reader row (SLMR -> OLX)",
@@ -204,6 +227,21 @@ int main(int argc, char** argv) {
     std::printf("  %-52s %7.1f%%\n", "one step as a share of the full repaint",
                 100.0 * static_cast<double>(b.firstStep) / static_cast<double>(b.repaint));
     std::printf("  %-52s %7zu bytes\n", "sent while idle", b.idle);
+
+    // The same start-up and step in each way of sending the colours: the
+    // terminal's own sixteen (as before the PC's palette), the palette's
+    // entries of the 256 colours, its values in direct colour.
+    ColourWay ways[] = {
+        {"--colors=terminal (16 colours)", {"--colors=terminal"}, {"COLORTERM="}},
+        {"PC colours in 256 colours", {}, {"COLORTERM="}},
+        {"PC colours in direct colour", {}, {"COLORTERM=truecolor"}},
+    };
+    std::printf("\nThe colours' share: start-up and the first reader step in each way of sending them\n");
+    std::printf("  %-52s %7s %9s\n", "", "start-up", "step");
+    for (ColourWay& way : ways) {
+      MeasureColourWay(tavcfg, way);
+      std::printf("  %-52s %7zu %7zu bytes\n", way.what, way.startup, way.step);
+    }
 
     std::printf("\nIdle tavcfg on the complete form, %.1f s\n", b.idleSeconds);
     const double pct = b.idleCpuMs / (b.idleSeconds * 1000.0) * 100.0;

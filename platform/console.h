@@ -40,6 +40,15 @@ class Console {
   // The column where the next character goes (81 right after column 80 was written).
   int cursorCol() const { return col_; }
   bool cursorVisible() const { return visible_; }
+  // Where the cursor rests while it is hidden: the first cell of what has
+  // the focus, for screen readers and braille displays, which follow the
+  // cursor (row 0: no focus). Nothing on the screen shows it.
+  void SetFocusCell(int row, int col) {
+    focusRow_ = row;
+    focusCol_ = col;
+  }
+  int focusRow() const { return focusRow_; }
+  int focusCol() const { return focusCol_; }
   // Foreground 0..31 (16..31 blinking), background 0..7; omitted keeps it.
   void SetColor(int fg, std::optional<int> bg = std::nullopt);
   std::uint8_t attr() const { return MakeAttr(fg_, bg_); }
@@ -127,6 +136,7 @@ class Console {
   MouseDriver mouse_;
   int row_ = 1, col_ = 1;
   bool visible_ = true;
+  int focusRow_ = 0, focusCol_ = 0;
   int fg_ = 7, bg_ = 0;
   int errorNumber_ = 0;
   bool ending_ = false;

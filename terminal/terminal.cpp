@@ -29,6 +29,8 @@ constexpr auto kTick = 16ms;
 constexpr int kNoWakePipeWaitMs = 250;
 // How long giving the terminal back waits for a terminal that does not read.
 constexpr int kLeaveWaitMs = 1000;
+// The fewest rows the form is shown on: rows 1 and 24 left out.
+constexpr int kFewestRows = Screen::kRows - 2;
 
 // Press, release and motion reports, SGR encoding (the older one as fallback).
 constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
@@ -42,16 +44,27 @@ int Millis(std::chrono::steady_clock::duration d) {
 // The driver's button for the terminal's: left 0, right 1; the middle has none.
 int DriverButton(int terminalButton) { return terminalButton == 0 ? 0 : terminalButton == 2 ? 1 : -1; }
 
+// Its own file description of the terminal, to be non-blocking without
+// changing the mode of the one the shell shares; else `outFd`, made
+// non-blocking while the program has the terminal.
+int WriteDescriptor(int outFd) {
+  const char* tty = ttyname(outFd);
+  const int fd = tty != nullptr ? ::open(tty, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK) : -1;
+  return fd >= 0 ? fd : outFd;
+}
+
 }  // namespace
 
-TerminalBackend::TerminalBackend(int inFd, int outFd)
+TerminalBackend::TerminalBackend(int inFd, int outFd, Palette palette)
     : in_(inFd),
       out_(outFd),
       underScreen_(UnderGnuScreen(std::getenv("STY"), std::getenv("TMUX"), std::getenv("TERM"))),
       charset_(LocaleCharset::OfLocale()),
-      info_(LoadTermInfo(outFd, charset_)),
+      info_(LoadTermInfo(outFd, charset_, palette)),
       presenter_(info_.caps),
-      decoder_(charset_) {
+      decoder_(charset_),
+      write_(WriteDescriptor(outFd)),
+      output_(write_) {
   for (const auto& [sequence, key] : info_.keys) decoder_.AddKeyString(sequence, key);
   decoder_.SetEscWaitMs(EscWaitFromEnvironment(
       std::getenv("ESCDELAY"), underScreen_ || UnderTmux(std::getenv("TMUX"), std::getenv("TERM"))));
@@ -61,11 +74,6 @@ TerminalBackend::TerminalBackend(int inFd, int outFd)
   // on, until the next key comes: ESC would do nothing, and ESC then x would
   // arrive as Alt-X and save. ESC wins: no mouse under screen.
   if (underScreen_) mouseButtons_ = 0;
-  // Its own file description of the terminal, to be non-blocking without
-  // changing the mode of the one the shell shares; else this one, made
-  // non-blocking while the program has the terminal.
-  if (const char* tty = ttyname(outFd)) write_ = ::open(tty, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (write_ < 0) write_ = outFd;
 }
 
 TerminalBackend::~TerminalBackend() {
@@ -118,9 +126,9 @@ void TerminalBackend::TakeTerminal() {
     Write(kDeviceAttributesRequest);
     answersAtTake_ = decoder_.deviceAnswers();
   }
-  Flush();
+  output_.Flush();
   presenter_.Invalidate();
-  shownVersion_ = ~std::uint64_t{0};
+  shown_ = {};
 }
 
 void TerminalBackend::ReleaseTerminal(bool leaving) {
@@ -140,7 +148,7 @@ void TerminalBackend::ReleaseTerminal(bool leaving) {
   const auto ours = [this] { return InForeground(); };
   const bool ask = mouseButtons_ > 0 && leaving && InForeground();
   if (ask) Write(kDeviceAttributesRequest);
-  FlushWithin(kLeaveWaitMs);
+  output_.FlushWithin(kLeaveWaitMs);
   if (ask) {
     const int answers = decoder_.deviceAnswers();
     DrainUntilDeviceAnswers(in_, LeaveDrainWait(answers > answersAtTake_, answers > 0, decoder_.escWaitMs()),
@@ -175,56 +183,7 @@ void TerminalBackend::PrintOnShell(const Screen& screen, int cursorRow) {
   // on, which the program cannot ask.
   if (info_.exitAltScreen.empty() || underScreen_) Write(info_.caps.reset + info_.caps.clear);
   Write(presenter_.RowsForShell(screen, cursorRow));
-  FlushWithin(kLeaveWaitMs);
-}
-
-void TerminalBackend::Write(std::string_view bytes) {
-  if (!outputGone_) outBuf_.append(bytes);
-}
-
-bool TerminalBackend::Send() {
-  while (outSent_ < outBuf_.size()) {
-    const ssize_t n = write(write_, outBuf_.data() + outSent_, outBuf_.size() - outSent_);
-    if (n > 0) {
-      outSent_ += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // The terminal is not taking more now: keep the rest, start to end.
-      outBuf_.erase(0, outSent_);
-      outSent_ = 0;
-      return false;
-    } else {
-      outputGone_ = true;  // the terminal is gone: nothing more can be shown
-      break;
-    }
-  }
-  outBuf_.clear();
-  outSent_ = 0;
-  return true;
-}
-
-void TerminalBackend::Flush() {
-  while (!Send()) {
-    pollfd fds[2] = {{write_, POLLOUT, 0}, {termsig::WakeFd(), POLLIN, 0}};
-    const int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
-    if (n > 0 && (fds[1].revents & POLLIN)) {
-      termsig::DrainWake();  // the notes stay for HandleSignals
-      if (const int sig = termsig::EndSignal()) throw ProgramEnd{128 + sig, false};
-    }
-  }
-}
-
-void TerminalBackend::FlushWithin(int ms) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-  while (!Send()) {
-    const int wait = Millis(deadline - Clock::now());
-    pollfd p{write_, POLLOUT, 0};
-    if (wait <= 0 || poll(&p, 1, wait) == 0) {
-      outBuf_.clear();
-      break;
-    }
-  }
+  output_.FlushWithin(kLeaveWaitMs);
 }
 
 void TerminalBackend::HandleSignals(Console& console) {
@@ -279,65 +238,84 @@ void TerminalBackend::Resume(Console& console) {
 void TerminalBackend::CheckSize(Console& console, bool present) {
   winsize ws{};
   if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    rows_ = ws.ws_row;
-    cols_ = ws.ws_col;
+    size_.rows = ws.ws_row;
+    size_.cols = ws.ws_col;
   } else {
-    rows_ = Screen::kRows;  // a terminal that does not tell: take it at its word
-    cols_ = Screen::kCols;
+    size_.rows = Screen::kRows;  // a terminal that does not tell: take it at its word
+    size_.cols = Screen::kCols;
   }
-  // Exactly one row short: the form's row 24 only ever holds the ground,
-  // so it is left out and the footer takes the terminal's last row.
-  const bool folded = rows_ == Screen::kRows - 1;
-  presenter_.SetFolded(folded);
-  presenter_.SetSkipLastCell(info_.autoMargins && !info_.eatNewline && info_.marginsOff.empty() &&
-                             (rows_ == Screen::kRows || folded) && cols_ == Screen::kCols);
+  // Up to two rows short, the form leaves out rows that only ever hold the
+  // ground; in a larger terminal it is centred.
+  size_.tooSmall = size_.rows < kFewestRows || size_.cols < Screen::kCols;
+  presenter_.SetTerminalSize(size_.rows, size_.cols);
+  presenter_.SetSkipLastCell(info_.autoMargins && !info_.eatNewline && info_.marginsOff.empty());
   presenter_.Invalidate();
-  shownVersion_ = ~std::uint64_t{0};
-  tooSmall_ = rows_ < Screen::kRows - 1 || cols_ < Screen::kCols;
+  shown_ = {};
   // Keys typed while the form was shown wait for it to be shown again.
-  console.HoldInput(tooSmall_);
-  if (!tooSmall_) {
+  console.HoldInput(size_.tooSmall);
+  if (!size_.tooSmall) {
     if (present) Present(console, true);
     return;
   }
+  ShowTooSmall();
+}
+
+void TerminalBackend::ShowTooSmall() {
   const TermCaps& c = info_.caps;
   Write(c.acsOff + c.reset + c.clear + c.hideCursor);
-  const auto lines = TooSmallMessage(rows_, cols_);
-  for (int i = 0; i < static_cast<int>(lines.size()) && i < rows_; ++i) {
+  const auto lines = TooSmallMessage(size_.rows, size_.cols);
+  for (int i = 0; i < static_cast<int>(lines.size()) && i < size_.rows; ++i) {
     Write(c.moveTo(i, 0));
-    Write(lines[i].substr(0, static_cast<std::size_t>(cols_)));
+    Write(lines[i].substr(0, static_cast<std::size_t>(size_.cols)));
   }
-  Flush();
+  output_.Flush();
 }
 
-bool TerminalBackend::Shown(const Console& console) const {
-  return console.screen().version() == shownVersion_ && console.cursorRow() == shownRow_ &&
-         console.cursorCol() == shownCol_ && console.cursorVisible() == shownVisible_;
+TerminalBackend::Shown TerminalBackend::Shown::Of(const Console& console, bool idle) {
+  return {console.screen().version(), console.cursorRow(), console.cursorCol(), console.cursorVisible(),
+          idle ? RestingPlace{console.focusRow(), console.focusCol()} : RestingPlace{}};
 }
 
-void TerminalBackend::Present(Console& console, bool wait) {
-  if (tooSmall_ || !active_) return;
+void TerminalBackend::Present(Console& console, bool wait, bool idle) {
+  if (size_.tooSmall || !active_) return;
   // A frame still on its way: the terminal is behind. The next frame is
   // made once it has gone, from the screen as it is then.
-  if (!Send() && !wait) return;
-  if (!Shown(console)) {
-    const Screen& screen = console.screen();
-    Write(presenter_.Update(screen, console.cursorRow(), console.cursorCol(), console.cursorVisible()));
-    Remember(console);
+  if (!output_.Send() && !wait) return;
+  // A frame on the way leaves the hidden cursor wherever its last cell
+  // left it; only the program's wait for input puts it to rest.
+  Shown now = Shown::Of(console, idle);
+  if (!idle) now.rest = shown_.rest;
+  if (now != shown_) {
+    Write(
+        presenter_.Update(console.screen(), now.row, now.col, now.visible, idle ? now.rest : RestingPlace{}));
+    shown_ = now;
+    if (!idle) shown_.rest = {};
   }
   if (wait) {
-    Flush();
+    output_.Flush();
   } else {
-    Send();
+    output_.Send();
   }
 }
 
-void TerminalBackend::Remember(const Console& console) {
-  const Screen& screen = console.screen();
-  shownVersion_ = screen.version();
-  shownRow_ = console.cursorRow();
-  shownCol_ = console.cursorCol();
-  shownVisible_ = console.cursorVisible();
+void TerminalBackend::DeliverMouse(Console& console, const TermMouse& m) {
+  MouseDriver& mouse = console.mouse();
+  int row = 0, col = 0;
+  const bool onForm = presenter_.ScreenCellAt(m.row, m.col, row, col);
+  const int button = DriverButton(m.button);
+  // Beside a centred form a report moves nothing and presses nothing; a
+  // release still lets go of what was pressed on it.
+  if (onForm) mouse.MoveTo(col * 8, row * 8);
+  if (m.kind == TermMouse::Kind::kPress && button >= 0 && onForm) {
+    mouse.Press(button);
+  } else if (m.kind == TermMouse::Kind::kRelease) {
+    if (button >= 0) {
+      mouse.Release(button);
+    } else if (m.button < 0) {
+      mouse.Release(0);
+      mouse.Release(1);
+    }
+  }
 }
 
 bool TerminalBackend::Deliver(Console& console) {
@@ -346,7 +324,7 @@ bool TerminalBackend::Deliver(Console& console) {
   MouseDriver& mouse = console.mouse();
   for (const TermInput& e : events_) {
     if (const auto* key = std::get_if<PcKey>(&e)) {
-      if (tooSmall_) {
+      if (size_.tooSmall) {
         // The form is not shown: no key may change it or save it. ESC still
         // leaves without saving, wherever the program is.
         if (*key == PcKey::Char(27) && !console.ending()) {
@@ -361,21 +339,8 @@ bool TerminalBackend::Deliver(Console& console) {
     }
     const auto& m = std::get<TermMouse>(e);
     // While the form is not shown a click would hit what the user cannot see.
-    if (tooSmall_ || !mouse.installed()) continue;
-    // Folded, the terminal's last row shows the footer.
-    const int row = presenter_.folded() && m.row == Screen::kRows - 2 ? Screen::kRows - 1 : m.row;
-    mouse.MoveTo(m.col * 8, row * 8);
-    const int button = DriverButton(m.button);
-    if (m.kind == TermMouse::Kind::kPress && button >= 0) {
-      mouse.Press(button);
-    } else if (m.kind == TermMouse::Kind::kRelease) {
-      if (button >= 0) {
-        mouse.Release(button);
-      } else if (m.button < 0) {
-        mouse.Release(0);
-        mouse.Release(1);
-      }
-    }
+    if (size_.tooSmall || !mouse.installed()) continue;
+    DeliverMouse(console, m);
     any = true;
   }
   events_.clear();
@@ -444,14 +409,14 @@ void TerminalBackend::PollInput(Console& console) {
 
 void TerminalBackend::WaitInput(Console& console) {
   HandleSignals(console);
-  Present(console, true);
+  Present(console, true, true);
   HandleSignals(console);  // what came while the terminal was behind
   ReadInput(console, true);
 }
 
 void TerminalBackend::Beep() {
   Write(info_.bellString);
-  Flush();
+  output_.Flush();
 }
 
 void TerminalBackend::PaceBoxStep(Console& console) {
@@ -462,7 +427,9 @@ void TerminalBackend::PaceBoxStep(Console& console) {
 }
 
 void TerminalBackend::BeforeBlockingCall(Console& console) {
-  if (console.presentHeld() || (Shown(console) && outBuf_.empty())) return;
+  Shown now = Shown::Of(console, false);
+  now.rest = shown_.rest;
+  if (console.presentHeld() || (now == shown_ && output_.empty())) return;
   HandleSignals(console);
   Present(console, true);
 }

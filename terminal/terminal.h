@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "terminal/output_queue.h"
 #include "terminal/terminal_caps.h"
 #include "terminal/terminal_input.h"
 #include "terminal/terminal_present.h"
@@ -26,7 +27,7 @@ class TerminalBackend : public Backend {
  public:
   // Reads the terminal's description; throws TerminalError when the terminal
   // cannot run the program. Nothing is sent to the terminal yet.
-  TerminalBackend(int inFd = 0, int outFd = 1);
+  TerminalBackend(int inFd = 0, int outFd = 1, Palette palette = Palette::kPc);
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
@@ -79,17 +80,7 @@ class TerminalBackend : public Backend {
   void TakeTerminal();
   // `leaving`: the program ends next (else it suspends).
   void ReleaseTerminal(bool leaving);
-  // Output is queued by Write and sent without blocking. Send passes on
-  // what the terminal takes now; true when nothing is left. Flush waits in
-  // poll() until all is sent: a signal that ends the program ends the wait
-  // (the rest stays queued), others are noted for HandleSignals.
-  void Write(std::string_view bytes);
-  bool Send();
-  void Flush();
-  // Waits at most `ms` for the terminal to take what is queued, then drops
-  // the rest: for giving the terminal back, when nothing may hold the
-  // program any more.
-  void FlushWithin(int ms);
+  void Write(std::string_view bytes) { output_.Write(bytes); }
   // Signals noted since the last look: an ending one ends the program here.
   void HandleSignals(Console& console);
   void Suspend(Console& console);
@@ -107,12 +98,14 @@ class TerminalBackend : public Backend {
   void SharedWriteNonBlocking(bool on) const;
   // Brings the terminal up to date. `wait`: the frame must be on the
   // terminal before returning; otherwise a terminal that is behind keeps
-  // its queued frame and this one is left for later.
-  void Present(Console& console, bool wait);
-  // True when the terminal was already showing the screen and cursor.
-  bool Shown(const Console& console) const;
-  // Notes the console's screen and cursor as what the terminal shows.
-  void Remember(const Console& console);
+  // its queued frame and this one is left for later. `idle`: the program
+  // waits for input next, and the hidden cursor goes to rest on the focus
+  // (only then: the frames of a step would each send it there again).
+  void Present(Console& console, bool wait, bool idle = false);
+  // Shows the too-small message in place of the form.
+  void ShowTooSmall();
+  // Hands a mouse report to the console's driver, in screen cells.
+  void DeliverMouse(Console& console, const TermMouse& m);
   // Reads what the terminal has sent and hands it to the console; true when
   // something was handed over. `wait`: sleeps until input or a signal comes
   // first (or a started key sequence times out); otherwise never blocks.
@@ -123,34 +116,44 @@ class TerminalBackend : public Backend {
   int in_, out_;
   // GNU screen is the terminal (see UnderGnuScreen): read once at start.
   bool underScreen_;
-  // The descriptor written to: a non-blocking file description of the
-  // terminal of its own, so that the shell's descriptors keep their mode.
-  int write_ = -1;
-  bool outputGone_ = false;
-  std::size_t outSent_ = 0;  // how much of outBuf_ has gone out
   // The locale's character set, for typed text and for the screen.
   std::shared_ptr<const LocaleCharset> charset_;
   TermInfo info_;
   Presenter presenter_;
   InputDecoder decoder_;
+  // The descriptor written to: a non-blocking file description of the
+  // terminal of its own, so that the shell's descriptors keep their mode.
+  // Opened after the terminal's description is read, which needs a
+  // descriptor of its own for a moment.
+  int write_ = -1;
+  OutputQueue output_;
   termios saved_{};
   bool active_ = false;
   int mouseButtons_ = 0;
-  int rows_ = 0, cols_ = 0;
-  bool tooSmall_ = false;
+  // The terminal's size, and whether the form fits.
+  struct Size {
+    int rows = 0, cols = 0;
+    bool tooSmall = false;
+  } size_;
   bool endHeld_ = false;
   bool awaitingForeground_ = false;
   std::string restore_;  // what gives the terminal back
-  std::string outBuf_;
   std::vector<TermInput> events_;
   // The decoder's count of device attributes answers when the request was
   // sent on taking the terminal.
   int answersAtTake_ = 0;
   Clock::time_point lastTick_{};
   Clock::time_point lastByte_{};
-  std::uint64_t shownVersion_ = ~std::uint64_t{0};
-  int shownRow_ = 0, shownCol_ = 0;
-  bool shownVisible_ = false;
+  // What the terminal shows: the screen's version and the cursor, so that
+  // an unchanged console costs no presenting.
+  struct Shown {
+    std::uint64_t version = ~std::uint64_t{0};
+    int row = 0, col = 0;
+    bool visible = false;
+    RestingPlace rest;
+    static Shown Of(const Console& console, bool idle);
+    bool operator==(const Shown&) const = default;
+  } shown_;
   std::chrono::milliseconds boxStepPace_ = kDefaultBoxStepPace;
 };
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <string_view>
 
 namespace tav {
 namespace {
@@ -40,7 +41,21 @@ std::string Param(const std::string& cap, int a, int b = 0) {
 
 }  // namespace
 
-TermInfo LoadTermInfo(int fd, const std::shared_ptr<const LocaleCharset>& charset) {
+TermCaps::PcColors PcColorsFor(Palette palette, int colors, bool direct) {
+  // Without colour at all (a monochrome terminal), or where the user keeps
+  // the theme, the terminal's own colours.
+  if (palette == Palette::kTerminal || colors < 8) return TermCaps::PcColors::kTerminal;
+  if (direct) return TermCaps::PcColors::kDirect;
+  return colors >= 256 ? TermCaps::PcColors::kPalette256 : TermCaps::PcColors::kTerminal;
+}
+
+bool DirectColorTerm(const char* colorterm) {
+  if (colorterm == nullptr) return false;
+  const std::string_view v = colorterm;
+  return v == "truecolor" || v == "24bit";
+}
+
+TermInfo LoadTermInfo(int fd, const std::shared_ptr<const LocaleCharset>& charset, Palette palette) {
   const bool utf8 = charset->kind() == LocaleCharset::Kind::kUtf8;
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') throw TerminalError("TERM is not set");
@@ -66,6 +81,14 @@ TermInfo LoadTermInfo(int fd, const std::shared_ptr<const LocaleCharset>& charse
   c.background = setab.empty() ? ansi.background
                                : std::function<std::string(int)>([setab](int n) { return Param(setab, n); });
   if (setaf.empty() && Cap("setf").empty()) c.colors = std::min(c.colors, 0);
+  c.pcColors =
+      PcColorsFor(palette, c.colors, Flag("RGB") || Flag("Tc") || DirectColorTerm(std::getenv("COLORTERM")));
+  // Entries past the sixteenth: terminfo's setaf takes them where it
+  // describes 256 colours; the ANSI strings do otherwise.
+  if (c.pcColors == TermCaps::PcColors::kPalette256 && (setaf.empty() || setab.empty())) {
+    c.foreground = ansi.foreground;
+    c.background = ansi.background;
+  }
   c.reset = Cap("sgr0");
   c.bold = Cap("bold");
   c.blink = Cap("blink");

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "terminal/pc_palette.h"
 
 namespace tav {
 namespace {
@@ -20,100 +21,63 @@ constexpr std::string_view kAsciiBox =
     "+++++++++++     ";  // 208..223 (blocks: see below)
 static_assert(kAsciiBox.size() == 48);
 
-// The VT100 line-drawing character that stands for a CP437 character, 0 for none.
-char AcsFor(std::uint8_t ch) {
-  switch (ch) {
-    case 179:
-    case 186:
-      return 'x';
-    case 196:
-    case 205:
-      return 'q';
-    case 218:
-    case 201:
-    case 214:
-    case 213:
-      return 'l';
-    case 191:
-    case 187:
-    case 183:
-    case 184:
-      return 'k';
-    case 192:
-    case 200:
-    case 211:
-    case 212:
-      return 'm';
-    case 217:
-    case 188:
-    case 189:
-    case 190:
-      return 'j';
-    case 195:
-    case 204:
-    case 199:
-    case 198:
-      return 't';
-    case 180:
-    case 185:
-    case 182:
-    case 181:
-      return 'u';
-    case 193:
-    case 202:
-    case 208:
-    case 207:
-      return 'v';
-    case 194:
-    case 203:
-    case 210:
-    case 209:
-      return 'w';
-    case 197:
-    case 206:
-    case 215:
-    case 216:
-      return 'n';
-    case 176:
-    case 177:
-    case 178:
-      return 'a';
-    case 248:
-      return 'f';
-    case 241:
-      return 'g';
-    case 243:
-      return 'y';
-    case 242:
-      return 'z';
-    case 227:
-      return '{';
-    case 156:
-      return '}';
-    case 249:
-    case 250:
-    case 7:
-      return '~';
-    case 24:
-    case 30:
-      return '-';
-    case 25:
-    case 31:
-      return '.';
-    case 26:
-    case 16:
-      return '+';
-    case 27:
-    case 17:
-      return ',';
-    default:
-      return 0;
+// The VT100 line-drawing characters and the CP437 characters each stands for.
+struct AcsRow {
+  char vt100;
+  std::string_view cp437;
+};
+constexpr AcsRow kAcsRows[] = {
+    {'x', "\xb3\xba"},          // vertical lines
+    {'q', "\xc4\xcd"},          // horizontal lines
+    {'l', "\xda\xc9\xd6\xd5"},  // top-left corners
+    {'k', "\xbf\xbb\xb7\xb8"},  // top-right corners
+    {'m', "\xc0\xc8\xd3\xd4"},  // bottom-left corners
+    {'j', "\xd9\xbc\xbd\xbe"},  // bottom-right corners
+    {'t', "\xc3\xcc\xc7\xc6"},  // tees pointing right
+    {'u', "\xb4\xb9\xb6\xb5"},  // tees pointing left
+    {'v', "\xc1\xca\xd0\xcf"},  // tees pointing up
+    {'w', "\xc2\xcb\xd2\xd1"},  // tees pointing down
+    {'n', "\xc5\xce\xd7\xd8"},  // crosses
+    {'a', "\xb0\xb1\xb2"},      // shades
+    {'f', "\xf8"},              // degree
+    {'g', "\xf1"},              // plus-minus
+    {'y', "\xf3"},              // less or equal
+    {'z', "\xf2"},              // greater or equal
+    {'{', "\xe3"},              // pi
+    {'}', "\x9c"},              // pound
+    {'~', "\xf9\xfa\x07"},      // bullets
+    {'-', "\x18\x1e"},          // arrows up
+    {'.', "\x19\x1f"},          // arrows down
+    {'+', "\x1a\x10"},          // arrows right
+    {',', "\x1b\x11"},          // arrows left
+};
+
+// The VT100 line-drawing character that stands for each CP437 character, 0 for none.
+constexpr std::array<char, 256> kAcsFor = [] {
+  std::array<char, 256> t{};
+  for (const AcsRow& row : kAcsRows) {
+    for (const char ch : row.cp437) t[static_cast<unsigned char>(ch)] = row.vt100;
   }
-}
+  return t;
+}();
 
 bool IsBlock(std::uint8_t ch) { return ch >= 219 && ch <= 223; }
 
 std::string Csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
+
+// ANSI colour `color` as foreground (base 30) or background (base 40):
+// 0..7, the bright 8..15, or an entry of the 256 colours.
+std::string AnsiColor(int base, int color) {
+  if (color < 8) return Csi(base + color, 'm');
+  if (color < 16) return Csi(base + 60 + color - 8, 'm');
+  return "\x1b[" + std::to_string(base + 8) + ";5;" + std::to_string(color) + "m";
+}
+
+// A colour given by its values, as foreground (base 30) or background (base 40).
+std::string DirectColor(int base, Rgb c) {
+  return "\x1b[" + std::to_string(base + 8) + ";2;" + std::to_string(c.r) + ";" + std::to_string(c.g) + ";" +
+         std::to_string(c.b) + "m";
+}
 
 }  // namespace
 
@@ -125,8 +89,8 @@ TermCaps AnsiCaps(int colors, bool utf8) {
   c.moveTo = [](int row, int col) {
     return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
   };
-  c.foreground = [](int color) { return color < 8 ? Csi(30 + color, 'm') : Csi(90 + color - 8, 'm'); };
-  c.background = [](int color) { return Csi(40 + color, 'm'); };
+  c.foreground = [](int color) { return AnsiColor(30, color); };
+  c.background = [](int color) { return AnsiColor(40, color); };
   c.reset = "\x1b[m";
   c.bold = "\x1b[1m";
   c.blink = "\x1b[5m";
@@ -145,6 +109,7 @@ TermCaps AnsiCaps(int colors, bool utf8) {
 
 Presenter::Presenter(TermCaps caps) : caps_(std::move(caps)) {
   for (int i = 0; i < 256; ++i) glyphs_[i] = MakeGlyph(static_cast<std::uint8_t>(i));
+  SetTerminalSize(Screen::kRows, Screen::kCols);
 }
 
 Presenter::Glyph Presenter::MakeGlyph(std::uint8_t ch) const {
@@ -164,7 +129,7 @@ Presenter::Glyph Presenter::MakeGlyph(std::uint8_t ch) const {
     g.reverse = true;
     return g;
   }
-  if (const char want = AcsFor(ch); want != 0 && !caps_.acsOn.empty()) {
+  if (const char want = kAcsFor[ch]; want != 0 && !caps_.acsOn.empty()) {
     for (std::size_t i = 0; i + 1 < caps_.acsPairs.size(); i += 2) {
       if (caps_.acsPairs[i] == want) {
         g.text = std::string(1, caps_.acsPairs[i + 1]);
@@ -185,7 +150,8 @@ std::string Presenter::AttrString(std::uint8_t attr, bool reverse, bool shellDef
   if (attr & 0x80) {
     // Bold stands for intensity below 16 colours; reverse video for a lit
     // background without colours.
-    const bool boldUsed = (fg & 8) != 0 && caps_.colors < 16;
+    const bool boldUsed =
+        (fg & 8) != 0 && caps_.colors < 16 && caps_.pcColors == TermCaps::PcColors::kTerminal;
     const bool reverseUsed = reverse || (caps_.colors < 8 && bg != 0);
     s += BlinkString(boldUsed, reverseUsed);
   }
@@ -196,14 +162,21 @@ std::string Presenter::AttrString(std::uint8_t attr, bool reverse, bool shellDef
     return s;
   }
   if (reverse) s += caps_.reverse;
-  if (caps_.colors >= 16) {
-    s += caps_.foreground(kAnsi[fg & 7] + (fg & 8));
-  } else {
-    if (fg & 8) s += caps_.bold;
-    s += caps_.foreground(kAnsi[fg & 7]);
+  return s + ColorString(fg, bg);
+}
+
+std::string Presenter::ColorString(int fg, int bg) const {
+  switch (caps_.pcColors) {
+    case TermCaps::PcColors::kDirect:
+      return DirectColor(30, kVgaPalette[fg]) + DirectColor(40, kVgaPalette[bg]);
+    case TermCaps::PcColors::kPalette256:
+      return caps_.foreground(VgaPalette256()[fg]) + caps_.background(VgaPalette256()[bg]);
+    case TermCaps::PcColors::kTerminal:
+      break;
   }
-  s += caps_.background(kAnsi[bg]);
-  return s;
+  if (caps_.colors >= 16) return caps_.foreground(kAnsi[fg & 7] + (fg & 8)) + caps_.background(kAnsi[bg]);
+  return ((fg & 8) ? caps_.bold : std::string()) + caps_.foreground(kAnsi[fg & 7]) +
+         caps_.background(kAnsi[bg]);
 }
 
 std::string Presenter::BlinkString(bool boldUsed, bool reverseUsed) const {
@@ -244,10 +217,13 @@ void Presenter::Invalidate() {
   cursorShown_.reset();
 }
 
-std::string Presenter::Update(const Screen& screen, int cursorRow, int cursorCol, bool cursorVisible) {
+std::string Presenter::Update(const Screen& screen, int cursorRow, int cursorCol, bool cursorVisible,
+                              RestingPlace rest) {
   std::string out;
   const bool full = !valid_;
   if (full) {
+    // Clearing in the terminal's default colours leaves the cells around a
+    // centred screen as the terminal shows an empty one.
     if (acsOn_) out += caps_.acsOff;
     acsOn_ = false;
     out += caps_.reset;
@@ -258,72 +234,111 @@ std::string Presenter::Update(const Screen& screen, int cursorRow, int cursorCol
   for (int r = 0; r < Screen::kRows; ++r) {
     const int tr = TermRow(r);
     for (int c = 0; c < Screen::kCols; ++c) {
-      const Cell cell = screen.at(r + 1, c + 1);
       Cell& shown = shown_[r * Screen::kCols + c];
-      if (!full && shown == cell) continue;
-      if (tr < 0) {  // not on the terminal: nothing to send
-        shown = cell;
+      if (!full && shown == screen.at(r + 1, c + 1)) continue;
+      if (tr < 0 || Skipped(r, c)) {  // not on the terminal: nothing to send
+        shown = screen.at(r + 1, c + 1);
         continue;
       }
       if (const int run = RepeatableRun(screen, r, c, full); run > 0) {
-        if (termRow_ != tr || termCol_ != c) out += caps_.moveTo(tr, c);
-        SwitchAttr(out, cell, false, attrKey_, acsOn_);
-        if (acsOn_) {
-          out += caps_.acsOff;
-          acsOn_ = false;
-        }
-        out += caps_.repeat(static_cast<char>(cell.ch), run);
-        for (int i = 0; i < run; ++i) shown_[r * Screen::kCols + c + i] = cell;
-        termRow_ = tr;
-        termCol_ = c + run < Screen::kCols ? c + run : -1;  // after the last column: unknown
+        PutRun(out, screen, r, c, tr, run);
         c += run - 1;
-        continue;
+      } else {
+        PutOne(out, screen, r, c, tr);
       }
-      shown = cell;
-      if (skipLastCell_ && r == Screen::kRows - 1 && c == Screen::kCols - 1) continue;
-      if (termRow_ != tr || termCol_ != c) out += caps_.moveTo(tr, c);
-      PutCell(out, cell, false, attrKey_, acsOn_);
-      termRow_ = tr;
-      termCol_ = c + 1 < Screen::kCols ? c + 1 : -1;  // after the last column: unknown
     }
   }
   valid_ = true;
+  PlaceCursor(out, cursorRow, cursorCol, cursorVisible, rest);
+  return out;
+}
+
+void Presenter::MoveTo(std::string& out, int termRow, int termCol) {
+  if (termRow_ == termRow && termCol_ == termCol) return;
+  out += caps_.moveTo(termRow, termCol);
+  termRow_ = termRow;
+  termCol_ = termCol;
+}
+
+void Presenter::PutOne(std::string& out, const Screen& screen, int row, int col, int tr) {
+  const Cell cell = screen.at(row + 1, col + 1);
+  shown_[row * Screen::kCols + col] = cell;
+  MoveTo(out, tr, left_ + col);
+  PutCell(out, cell, false, attrKey_, acsOn_);
+  // After the screen's last column the cursor is taken to be nowhere: a
+  // terminal may keep it on that column, or wrap.
+  termCol_ = col + 1 < Screen::kCols ? left_ + col + 1 : -1;
+}
+
+void Presenter::PutRun(std::string& out, const Screen& screen, int row, int col, int tr, int run) {
+  const Cell cell = screen.at(row + 1, col + 1);
+  MoveTo(out, tr, left_ + col);
+  SwitchAttr(out, cell, false, attrKey_, acsOn_);
+  if (acsOn_) {
+    out += caps_.acsOff;
+    acsOn_ = false;
+  }
+  out += caps_.repeat(static_cast<char>(cell.ch), run);
+  for (int i = 0; i < run; ++i) shown_[row * Screen::kCols + col + i] = cell;
+  termCol_ = col + run < Screen::kCols ? left_ + col + run : -1;
+}
+
+void Presenter::PlaceCursor(std::string& out, int cursorRow, int cursorCol, bool cursorVisible,
+                            RestingPlace rest) {
+  const int footer = TermRow(Screen::kRows - 1);
   if (cursorVisible) {
-    const int r = TermRow(cursorRow - 1) >= 0 ? TermRow(cursorRow - 1) : TermRow(Screen::kRows - 1);
-    const int c = (cursorCol > Screen::kCols ? Screen::kCols : cursorCol) - 1;
-    if (termRow_ != r || termCol_ != c) {
-      out += caps_.moveTo(r, c);
-      termRow_ = r;
-      termCol_ = c;
-    }
+    // A cursor on a row the terminal does not show stands on the footer's.
+    const int r = TermRow(cursorRow - 1) >= 0 ? TermRow(cursorRow - 1) : footer;
+    MoveTo(out, r, left_ + std::min(cursorCol, Screen::kCols) - 1);
     if (cursorShown_ != true) out += caps_.showCursor;
   } else if (caps_.hideCursor.empty()) {
     // A cursor that cannot be hidden waits in the bottom-right corner,
     // where it marks no field.
-    const int last = TermRow(Screen::kRows - 1);
-    if (termRow_ != last || termCol_ != Screen::kCols - 1) {
-      out += caps_.moveTo(last, Screen::kCols - 1);
-      termRow_ = last;
-      termCol_ = Screen::kCols - 1;
-    }
-  } else if (cursorShown_ != false) {
-    out += caps_.hideCursor;
+    MoveTo(out, footer, left_ + Screen::kCols - 1);
+  } else {
+    if (cursorShown_ != false) out += caps_.hideCursor;
+    if (rest.row > 0 && TermRow(rest.row - 1) >= 0) MoveTo(out, TermRow(rest.row - 1), left_ + rest.col - 1);
   }
   cursorShown_ = cursorVisible;
-  return out;
 }
 
-int Presenter::TermRow(int row) const {
-  if (!folded_) return row;
-  if (row == Screen::kRows - 2) return -1;
-  return row == Screen::kRows - 1 ? row - 1 : row;
+void Presenter::SetTerminalSize(int rows, int cols) {
+  termRowsTotal_ = rows;
+  termColsTotal_ = cols;
+  left_ = std::max(0, (cols - Screen::kCols) / 2);
+  const int top = std::max(0, (rows - Screen::kRows) / 2);
+  // Rows 24 and then 1 only ever hold the ground: left out, in that order,
+  // on a terminal one or two rows short.
+  const bool without24 = rows < Screen::kRows, without1 = rows < Screen::kRows - 1;
+  int next = top;
+  for (int r = 0; r < Screen::kRows; ++r) {
+    const bool leftOut = (r == Screen::kRows - 2 && without24) || (r == 0 && without1);
+    termRows_[r] = leftOut ? -1 : next++;
+  }
+}
+
+bool Presenter::ScreenCellAt(int termRow, int termCol, int& row, int& col) const {
+  col = termCol - left_;
+  if (col < 0 || col >= Screen::kCols) return false;
+  for (int r = 0; r < Screen::kRows; ++r) {
+    if (termRows_[r] == termRow) {
+      row = r;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Presenter::Skipped(int row, int col) const {
+  return skipLastCell_ && row == Screen::kRows - 1 && col == Screen::kCols - 1 &&
+         TermRow(row) == termRowsTotal_ - 1 && left_ + col == termColsTotal_ - 1;
 }
 
 int Presenter::RepeatableRun(const Screen& screen, int row, int col, bool full) const {
   // Printable ASCII only: the character is sent as itself.
   const Cell cell = screen.at(row + 1, col + 1);
   if (!caps_.repeat || cell.ch < 32 || cell.ch > 126 || glyphs_[cell.ch].acs) return 0;
-  const int last = skipLastCell_ && row == Screen::kRows - 1 ? Screen::kCols - 1 : Screen::kCols;
+  const int last = Skipped(row, Screen::kCols - 1) ? Screen::kCols - 1 : Screen::kCols;
   // Only cells that changed: the terminal shows the others already.
   auto joins = [&](int c) {
     return screen.at(row + 1, c + 1) == cell && (full || shown_[row * Screen::kCols + c] != cell);
@@ -368,7 +383,7 @@ std::string Presenter::RowsForShell(const Screen& screen, int cursorRow) const {
 }
 
 std::vector<std::string> TooSmallMessage(int rows, int cols) {
-  return {"Terminal too small:", "needs 80x24,",
+  return {"Terminal too small:", "needs 80x23,",
           "has " + std::to_string(cols) + "x" + std::to_string(rows) + ".", "ESC quits."};
 }
 

@@ -134,12 +134,38 @@ TEST(ParseCommandLine, DosboxTakesAnOptionalFile) {
   }
 }
 
+TEST(ParseCommandLine, ColorsTakesPcOrTerminal) {
+  struct Case {
+    std::vector<std::string> args;
+    bool terminalColors;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, false, ""},
+      {{"--colors=pc"}, false, ""},
+      {{"--colors=terminal"}, true, ""},
+      {{"--colors", "terminal"}, true, ""},
+      {{"--colors=terminal", "--colors=pc"}, false, ""},
+      {{"--col=terminal", "-l"}, true, ""},
+      {{"--colors=vga"}, false, "option '--colors' takes pc or terminal, not 'vga'"},
+      {{"--colors="}, false, "option '--colors' takes pc or terminal, not ''"},
+      {{"--colors"}, false, "option '--colors' needs an argument"},
+  };
+  for (const Case& c : cases) {
+    const std::string line = c.args.empty() ? "(none)" : c.args.front();
+    const CommandLine cl = Parse(c.args);
+    EXPECT_EQ(cl.error, c.error) << line;
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(cl.terminalColors, c.terminalColors) << line;
+  }
+}
+
 TEST(UsageText, DocumentsEveryOptionAndTheExample) {
   const std::string usage = UsageText("tavcfg");
   for (const char* text :
        {"-C, --directory=DIR", "-d, --drive=X=DIR", "-l, --load", "--dump[=FILE]", "-h, --help",
         "-V, --version", "--dosbox[=FILE]", "tavcfg -d C=~/dos -C 'C:\\TAV' --load",
-        "tavcfg --dosbox -C 'C:\\TAV' --load", "current DOS drive", "--set NAME=VALUE"})
+        "tavcfg --dosbox -C 'C:\\TAV' --load", "current DOS drive", "--set NAME=VALUE", "--colors=WHICH"})
     EXPECT_NE(usage.find(text), std::string::npos) << text;
   // Every field's name for --set, and every option of the choice fields.
   for (const FormRow& r : FormRows()) {

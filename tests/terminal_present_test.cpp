@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "terminal/pc_palette.h"
 #include "terminal/terminal_caps.h"
 
 namespace tav {
@@ -16,6 +19,24 @@ const std::string kReset = "\x1b[m";
 Screen Filled(Cell cell) {
   Screen s;
   s.Fill(cell);
+  return s;
+}
+
+// `out` without its SGR sequences (colours and attributes).
+std::string WithoutColours(const std::string& out) {
+  std::string s;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out.compare(i, 2, "\x1b[") == 0) {
+      std::size_t end = i + 2;
+      while (end < out.size() && (std::isdigit(static_cast<unsigned char>(out[end])) || out[end] == ';'))
+        ++end;
+      if (end < out.size() && out[end] == 'm') {
+        i = end;
+        continue;
+      }
+    }
+    s += out[i];
+  }
   return s;
 }
 
@@ -151,7 +172,84 @@ TEST(Presenter, ColoursForEachKindOfTerminal) {
   }
 }
 
-// Where the terminal cannot blink, a blinking cell shows with the first of
+// The VGA palette in 256 colours: the nearest entries of the colour cube
+// (levels 0, 95, 135, 175, 215, 255) and the grey ramp (8, 18, ..., 238),
+// worked out by hand. Grey #AAAAAA and dark grey #555555 are nearer to the
+// ramp's 168 and 88 than to the cube's 175 and 95.
+TEST(PcPalette, NearestEntriesOfThe256Colours) {
+  const std::array<int, 16> want = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+  EXPECT_EQ(VgaPalette256(), want);
+  for (int i = 0; i < 16; ++i) EXPECT_GE(VgaPalette256()[i], 16) << "entries 0..15 follow the theme";
+}
+
+// Where the terminal can show chosen colours, each attribute goes out as
+// the VGA palette's colours; bold is never used for intensity there, so a
+// blinking bright cell on a terminal without blink can be bold.
+TEST(Presenter, PcColoursWhereTheTerminalCanShowThem) {
+  using PcColors = TermCaps::PcColors;
+  struct Case {
+    const char* name;
+    PcColors pcColors;
+    bool blink;  // the terminal can blink
+    std::uint8_t attr;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"256: bright white on blue", PcColors::kPalette256, true, 0x1F,
+       kReset + "\x1b[38;5;231m\x1b[48;5;19m"},
+      {"256: grey on brown", PcColors::kPalette256, true, 0x67, kReset + "\x1b[38;5;248m\x1b[48;5;130m"},
+      {"256: dark grey on black", PcColors::kPalette256, true, 0x08, kReset + "\x1b[38;5;240m\x1b[48;5;16m"},
+      {"256: blinking yellow on red", PcColors::kPalette256, true, 0xCE,
+       kReset + "\x1b[5m\x1b[38;5;227m\x1b[48;5;124m"},
+      {"direct: bright white on blue", PcColors::kDirect, true, 0x1F,
+       kReset + "\x1b[38;2;255;255;255m\x1b[48;2;0;0;170m"},
+      {"direct: brown on grey", PcColors::kDirect, true, 0x76,
+       kReset + "\x1b[38;2;170;85;0m\x1b[48;2;170;170;170m"},
+      {"direct, no blink: a bright cell blinks as bold", PcColors::kDirect, false, 0x8F,
+       kReset + "\x1b[1m\x1b[38;2;255;255;255m\x1b[48;2;0;0;0m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TermCaps caps = AnsiCaps(256, true);
+    caps.pcColors = c.pcColors;
+    if (!c.blink) {
+      caps.blink.clear();
+      caps.underline.clear();
+    }
+    Presenter p(caps);
+    Screen s = Filled({' ', 0x00});
+    p.Update(s, 1, 1, false);
+    s.Put(1, 2, {'A', c.attr});
+    EXPECT_EQ(p.Update(s, 1, 1, false), "\x1b[1;2H" + c.want + "A");
+  }
+}
+
+TEST(PcPalette, ChosenColoursOnlyWhereTheTerminalCanShowThem) {
+  using PcColors = TermCaps::PcColors;
+  struct Case {
+    Palette palette;
+    int colors;
+    bool direct;
+    PcColors want;
+  };
+  const Case cases[] = {
+      {Palette::kPc, 256, false, PcColors::kPalette256},    {Palette::kPc, 88, false, PcColors::kTerminal},
+      {Palette::kPc, 16, false, PcColors::kTerminal},       {Palette::kPc, 8, false, PcColors::kTerminal},
+      {Palette::kPc, 8, true, PcColors::kDirect},           {Palette::kPc, 256, true, PcColors::kDirect},
+      {Palette::kPc, 0x1000000, true, PcColors::kDirect},   {Palette::kPc, -1, true, PcColors::kTerminal},
+      {Palette::kTerminal, 256, true, PcColors::kTerminal},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PcColorsFor(c.palette, c.colors, c.direct), c.want)
+        << "colors " << c.colors << (c.direct ? ", direct" : "")
+        << (c.palette == Palette::kTerminal ? ", --colors=terminal" : "");
+  }
+  for (const char* yes : {"truecolor", "24bit"}) EXPECT_TRUE(DirectColorTerm(yes)) << yes;
+  for (const char* no : {"", "yes", "256color", "TRUECOLOR"}) EXPECT_FALSE(DirectColorTerm(no)) << no;
+  EXPECT_FALSE(DirectColorTerm(nullptr));
+}
+
+// Where a terminal cannot blink, a blinking cell shows with the first of
 // underline, bold and standout that the terminal has and the cell does not
 // use already, so it always differs from its steady neighbour.
 TEST(Presenter, BlinkWhereTheTerminalCannotBlink) {
@@ -309,6 +407,35 @@ TEST(Presenter, CursorThatCannotBeHiddenIsParkedBottomRight) {
   EXPECT_EQ(p.Update(s, 18, 23, false), "\x1b[25;80H");
 }
 
+// The hidden cursor rests on the focused label's first cell (where the
+// terminal shows it), so that a screen reader follows the focus; a shown
+// cursor goes where it is; one that cannot be hidden stays parked.
+TEST(Presenter, HiddenCursorRestsOnTheFocus) {
+  Presenter p(AnsiCaps(16, true));
+  Screen s = Filled({' ', 0x07});
+  const std::string first = p.Update(s, 1, 1, false, {10, 7});
+  EXPECT_EQ(first.substr(first.size() - 13), "\x1b[?25l\x1b[10;7H") << "hidden first, then moved";
+  EXPECT_EQ(p.Update(s, 1, 1, false, {10, 7}), "") << "already resting there";
+  EXPECT_EQ(p.Update(s, 1, 1, false, {12, 8}), "\x1b[12;8H");
+  s.Put(3, 3, {'x', 0x07});
+  EXPECT_EQ(p.Update(s, 1, 1, false, {12, 8}), "\x1b[3;3Hx\x1b[12;8H") << "back after drawing";
+  EXPECT_EQ(p.Update(s, 18, 23, true, {12, 8}), "\x1b[18;23H\x1b[?25h") << "typing: where it goes";
+  EXPECT_EQ(p.Update(s, 18, 23, false, {12, 8}), "\x1b[?25l\x1b[12;8H");
+  EXPECT_EQ(p.Update(s, 18, 23, false, {}), "") << "no focus: it stays";
+
+  p.SetTerminalSize(23, 100);
+  p.Invalidate();
+  const std::string small = p.Update(s, 1, 1, false, {12, 8});
+  EXPECT_EQ(small.substr(small.size() - 8), "\x1b[11;18H") << "at 23 rows, centred across";
+
+  TermCaps fixed = AnsiCaps(16, true);
+  fixed.hideCursor.clear();
+  fixed.showCursor.clear();
+  Presenter q(fixed);
+  const std::string parked = q.Update(s, 1, 1, false, {12, 8});
+  EXPECT_EQ(parked.substr(parked.size() - 8), "\x1b[25;80H") << "a cursor that cannot hide marks no field";
+}
+
 TEST(Presenter, BottomRightCellSkippedWhereItWouldScroll) {
   Presenter p(AnsiCaps(16, true));
   p.SetSkipLastCell(true);
@@ -326,7 +453,7 @@ TEST(Presenter, TwentyFourRowsShowTheFooterOnTheLastRow) {
   caps.hideCursor.clear();
   caps.showCursor.clear();
   Presenter p(caps);
-  p.SetFolded(true);
+  p.SetTerminalSize(24, 80);
   p.SetSkipLastCell(true);
   Screen s = Filled({' ', 0x33});
   for (int col = 1; col <= 80; ++col) {
@@ -351,11 +478,75 @@ TEST(Presenter, TwentyFourRowsShowTheFooterOnTheLastRow) {
   EXPECT_EQ(p.Update(s, 25, 3, true), "\x1b[24;3H");
 
   // Back to 25 rows: the next full repaint puts every row where it is.
-  p.SetFolded(false);
+  p.SetTerminalSize(25, 80);
   p.Invalidate();
   const std::string unfolded = p.Update(s, 1, 1, false);
   EXPECT_NE(unfolded.find("\x1b[24;1Hg"), std::string::npos);
   EXPECT_NE(unfolded.find("\x1b[25;1H" + kReset + "\x1b[30m\x1b[47mf"), std::string::npos);
+}
+
+// Where each screen row and column lands for each terminal size, and the
+// way back from a terminal cell (a mouse report) to the screen's.
+TEST(Presenter, ScreenPlacedForEachTerminalSize) {
+  struct Case {
+    const char* name;
+    int rows, cols;
+    // Terminal rows (from 1, 0 for none) of screen rows 1, 2, 23, 24, 25,
+    // and the terminal column of screen column 1.
+    int row1, row2, row23, row24, row25, col1;
+  };
+  const Case cases[] = {
+      {"80x25: in place", 25, 80, 1, 2, 23, 24, 25, 1},
+      {"80x24: row 24 left out", 24, 80, 1, 2, 23, 0, 24, 1},
+      {"80x23: rows 1 and 24 left out", 23, 80, 0, 1, 22, 0, 23, 1},
+      {"120x40: centred", 40, 120, 8, 9, 30, 31, 32, 21},
+      {"81x26: halves rounded down", 26, 81, 1, 2, 23, 24, 25, 1},
+      {"110x23: centred across, rows left out", 23, 110, 0, 1, 22, 0, 23, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Presenter p(CellByCell(16, true));
+    p.SetTerminalSize(c.rows, c.cols);
+    Screen s = Filled({'.', 0x07});
+    const int screenRows[] = {1, 2, 23, 24, 25};
+    const int termRows[] = {c.row1, c.row2, c.row23, c.row24, c.row25};
+    for (int i = 0; i < 5; ++i) s.Put(screenRows[i], 1, {static_cast<std::uint8_t>('A' + i), 0x07});
+    const std::string out = WithoutColours(p.Update(s, 1, 1, false));
+    for (int i = 0; i < 5; ++i) {
+      const char ch = static_cast<char>('A' + i);
+      const std::string at = "\x1b[" + std::to_string(termRows[i]) + ";" + std::to_string(c.col1) + "H" + ch;
+      if (termRows[i] == 0) {
+        EXPECT_EQ(out.find(ch), std::string::npos) << "screen row " << screenRows[i] << " is left out";
+      } else {
+        EXPECT_NE(out.find(at), std::string::npos) << "screen row " << screenRows[i];
+      }
+      int row = -1, col = -1;
+      if (termRows[i] != 0) {
+        ASSERT_TRUE(p.ScreenCellAt(termRows[i] - 1, c.col1 - 1 + 9, row, col));
+        EXPECT_EQ(row, screenRows[i] - 1);
+        EXPECT_EQ(col, 9);
+      }
+    }
+    int row = -1, col = -1;
+    EXPECT_FALSE(p.ScreenCellAt(c.row25 - 1, c.col1 - 2, row, col)) << "left of the screen";
+    EXPECT_FALSE(p.ScreenCellAt(c.row25 - 1, c.col1 - 1 + 80, row, col)) << "right of the screen";
+    EXPECT_FALSE(p.ScreenCellAt(c.row25, c.col1, row, col)) << "below the screen";
+  }
+}
+
+// The cells around a centred screen are cleared to the terminal's default
+// and never written; the corner cell a scrolling terminal must not write is
+// the terminal's, not the screen's.
+TEST(Presenter, CentredScreenLeavesTheCellsAroundItAlone) {
+  Presenter p(CellByCell(16, true));
+  p.SetTerminalSize(27, 82);
+  p.SetSkipLastCell(true);
+  Screen s = Filled({'.', 0x1F});
+  const std::string first = p.Update(s, 1, 1, false);
+  EXPECT_EQ(first.find(kReset + "\x1b[H\x1b[2J"), 0u);
+  EXPECT_NE(first.find("\x1b[2;2H"), std::string::npos);
+  s.Put(25, 80, {'z', 0x1F});
+  EXPECT_EQ(p.Update(s, 1, 1, false), "\x1b[26;81Hz") << "not the terminal's corner: written";
 }
 
 TEST(Presenter, RowsForShellUpToTheLastNonBlankRow) {
@@ -419,7 +610,7 @@ TEST(Presenter, TooSmallMessageSaysBothSizesAndHowToLeave) {
     EXPECT_LE(line.size(), 20u);
     all += line + "\n";
   }
-  EXPECT_NE(all.find("needs 80x24"), std::string::npos);
+  EXPECT_NE(all.find("needs 80x23"), std::string::npos);
   EXPECT_NE(all.find("60x20"), std::string::npos);
   EXPECT_NE(all.find("ESC quits"), std::string::npos);
 }

@@ -84,10 +84,15 @@ bool WaitForForm(ProgramRun& run) {
   const bool shown = WaitForSettled(
       run.tmux(),
       [](const Capture& c) {
-        // The footer is on the terminal's last row (row 24 of a 24-row one).
-        const int footer = static_cast<int>(c.rows.size());
-        return c.RowText(footer).find("ESC  Quit and lose changes") != std::string::npos &&
-               c.RowText(22).find("TAGLINES.MR") != std::string::npos;
+        // The footer is on the form's last row, the reader's file (row 22
+        // of the form) three rows above it (two where row 24 is left out),
+        // wherever the terminal shows them.
+        for (int row = 4; row <= static_cast<int>(c.rows.size()); ++row) {
+          if (c.RowText(row).find("ESC  Quit and lose changes") == std::string::npos) continue;
+          return c.RowText(row - 3).find("TAGLINES.MR") != std::string::npos ||
+                 c.RowText(row - 2).find("TAGLINES.MR") != std::string::npos;
+        }
+        return false;
       },
       &cap, 10s, [&] { return !run.SetUpFailure().empty(); });
   EXPECT_EQ(run.SetUpFailure(), "") << "the set-up before the program failed";

@@ -175,7 +175,7 @@ TEST_F(InputE2E, ALargePasteOnTheFormThenEscEnds) {
 
 bool ShowsTooSmall(const Tmux& t) {
   const std::string text = t.Text();
-  return text.find("needs 80x24") != std::string::npos && text.find("ESC quits") != std::string::npos;
+  return text.find("needs 80x23") != std::string::npos && text.find("ESC quits") != std::string::npos;
 }
 
 void MakeTooSmall(const Tmux& t) {

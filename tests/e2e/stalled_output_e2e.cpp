@@ -21,6 +21,7 @@
 
 #include "bench/pty_session.h"
 #include "temp_dir.h"
+#include "tmux_session.h"
 
 #ifdef TAV_HAVE_VTERM
 #include <vterm.h>
@@ -140,8 +141,8 @@ TEST(StalledTerminal, ReadAgainTheTerminalShowsExactlyTheForm) {
       VTermScreenCell cell{};
       vterm_screen_get_cell(screen, VTermPos{r, c}, &cell);
       AppendUtf8(row, cell.chars[0] == 0 ? ' ' : cell.chars[0]);
-      const int fg = VTERM_COLOR_IS_INDEXED(&cell.fg) ? cell.fg.indexed.idx : -1;
-      const int bg = VTERM_COLOR_IS_INDEXED(&cell.bg) ? cell.bg.indexed.idx : -1;
+      const int fg = VTERM_COLOR_IS_INDEXED(&cell.fg) ? tav::e2e::AsSixteen(cell.fg.indexed.idx) : -1;
+      const int bg = VTERM_COLOR_IS_INDEXED(&cell.bg) ? tav::e2e::AsSixteen(cell.bg.indexed.idx) : -1;
       const int attr =
           fg < 0 || bg < 0 || bg > 7
               ? -1

@@ -122,15 +122,26 @@ Capture WaitForSettledScreen(const Tmux& t) {
 
 // --- drawing
 
-class ColourTerminal : public E2E, public ::testing::WithParamInterface<const char*> {};
+// How the PC's bright white, blue, yellow and cyan come out on a terminal.
+struct ColourCase {
+  const char* name;
+  const char* term;
+  std::string env;   // more of the environment
+  std::string args;  // the program's options
+  int white, blue, yellow, cyan;
+};
+
+class ColourTerminal : public E2E, public ::testing::WithParamInterface<ColourCase> {};
 
 TEST_P(ColourTerminal, TitleBoxInBrightWhiteOnBlue) {
-  Tmux t(std::string("colour-") + GetParam());
-  t.Start(InTerm(kTavcfg, GetParam()));
-  const Capture cap = WaitForTitleBox(t);
-  ExpectTitleBoxFrame(cap, [](const TermCell& c) {
-    EXPECT_EQ(c.BrightFg(), kBrightWhite);
-    EXPECT_EQ(c.bg, kBlue);
+  const ColourCase& p = GetParam();
+  Tmux t(std::string("colour-") + p.name);
+  t.Start("env " + p.env + " " + InTerm(kTavcfg, p.term) + " " + p.args);
+  WaitForTitleBox(t);
+  const Capture cap = t.RawScreen();
+  ExpectTitleBoxFrame(cap, [&p](const TermCell& c) {
+    EXPECT_EQ(c.BrightFg(), p.white);
+    EXPECT_EQ(c.bg, p.blue);
     EXPECT_FALSE(c.reverse);
   });
   const std::string title = "TavCfg 3.0";
@@ -138,17 +149,32 @@ TEST_P(ColourTerminal, TitleBoxInBrightWhiteOnBlue) {
     const TermCell& c = cap.at(3, 35 + static_cast<int>(i));
     EXPECT_EQ(c.ch, std::string(1, title[i]));
     if (title[i] != ' ') {
-      EXPECT_EQ(c.BrightFg(), kYellow);
+      EXPECT_EQ(c.BrightFg(), p.yellow);
     }
-    EXPECT_EQ(c.bg, kBlue);
+    EXPECT_EQ(c.bg, p.blue);
   }
-  EXPECT_EQ(cap.at(1, 1).bg, kCyan) << "the ground";
+  EXPECT_EQ(cap.at(1, 1).bg, p.cyan) << "the ground";
 }
 
-// 256 and 16 colours (bright as 90-97), 8 colours (bright as bold), and the
-// multiplexers' own descriptions.
-INSTANTIATE_TEST_SUITE_P(Terms, ColourTerminal,
-                         ::testing::Values("xterm-256color", "xterm", "screen", "tmux-256color"), TermName);
+// Where the terminal can show chosen colours, the VGA palette's: in 256
+// colours the cube's entries #FFFFFF, #0000AF, #FFFF5F and #00AFAF, in
+// direct colour the values themselves. Else, or with --colors=terminal,
+// the terminal's own: 16 colours (bright as 90-97), 8 (bright as bold).
+const int kVgaBlue = TermCell::Direct(0, 0, 0xAA), kVgaCyan = TermCell::Direct(0, 0xAA, 0xAA);
+const int kVgaWhite = TermCell::Direct(0xFF, 0xFF, 0xFF), kVgaYellow = TermCell::Direct(0xFF, 0xFF, 0x55);
+INSTANTIATE_TEST_SUITE_P(
+    Terms, ColourTerminal,
+    ::testing::Values(ColourCase{"xterm_256color", "xterm-256color", "-u COLORTERM", "", 231, 19, 227, 37},
+                      ColourCase{"tmux_256color", "tmux-256color", "-u COLORTERM", "", 231, 19, 227, 37},
+                      ColourCase{"xterm", "xterm", "-u COLORTERM", "", kBrightWhite, kBlue, kYellow, kCyan},
+                      ColourCase{"screen", "screen", "-u COLORTERM", "", kBrightWhite, kBlue, kYellow, kCyan},
+                      ColourCase{"xterm_truecolor", "xterm", "COLORTERM=truecolor", "", kVgaWhite, kVgaBlue,
+                                 kVgaYellow, kVgaCyan},
+                      ColourCase{"xterm_256color_24bit", "xterm-256color", "COLORTERM=24bit", "", kVgaWhite,
+                                 kVgaBlue, kVgaYellow, kVgaCyan},
+                      ColourCase{"terminal_palette", "xterm-256color", "COLORTERM=truecolor",
+                                 "--colors=terminal", kBrightWhite, kBlue, kYellow, kCyan}),
+    [](const ::testing::TestParamInfo<ColourCase>& p) { return std::string(p.param.name); });
 
 TEST_F(E2E, Vt100IsTheMonochromeAdapter) {
   Tmux t("vt100");
@@ -215,7 +241,7 @@ TEST_F(E2E, ResizeTo60x20AndBackRestoresTheScreen) {
   t.Resize(60, 20);
   EXPECT_TRUE(Tmux::WaitUntil([&] {
     const std::string text = t.Text();
-    return text.find("80x24") != std::string::npos && text.find("60x20") != std::string::npos;
+    return text.find("80x23") != std::string::npos && text.find("60x20") != std::string::npos;
   })) << t.Text();
 
   t.Resize(80, 25);
@@ -228,29 +254,83 @@ TEST_F(E2E, ResizeTo60x20AndBackRestoresTheScreen) {
       << after.Text();
 }
 
-TEST_F(E2E, StartedSmallerThan80x24WaitsForTheTerminalToGrow) {
+TEST_F(E2E, StartedSmallerThan80x23WaitsForTheTerminalToGrow) {
   // The program never resizes the user's window: it says what it needs
   // until the window is large enough, and asks the terminal for nothing.
-  for (const auto& [cols, rows] : {std::pair{80, 23}, std::pair{79, 24}}) {
+  for (const auto& [cols, rows] : {std::pair{80, 22}, std::pair{79, 24}}) {
     const std::string has = std::to_string(cols) + "x" + std::to_string(rows);
     Tmux t("small-" + has);
     t.Start(InTerm(kTavcfg, "xterm-256color"), cols, rows);
     EXPECT_TRUE(t.WaitForText("has " + has + ".")) << t.Text();
-    EXPECT_NE(t.Text().find("needs 80x24"), std::string::npos);
-    t.Resize(80, 24);
-    WaitForTitleBox(t);
+    EXPECT_NE(t.Text().find("needs 80x23"), std::string::npos);
+    t.Resize(80, 23);
+    EXPECT_TRUE(t.WaitForText("TavCfg 3.0")) << t.Text();
   }
 }
 
-TEST_F(E2E, LargerTerminalShowsTheScreenAtTheTopLeft) {
+// A larger terminal shows the form in its middle (halves rounded down), the
+// cells around it in the terminal's default colours; a resize centres it
+// again, and a click lands on the form's cell under it.
+TEST_F(E2E, LargerTerminalShowsTheScreenCentred) {
+  struct Size {
+    int cols, rows;
+  };
   Tmux t("large");
   t.Start(InTerm(kTavcfg, "xterm-256color"), 100, 30);
-  const Capture cap = WaitForTitleBox(t);
-  EXPECT_EQ(cap.at(1, 1).bg, kCyan);
-  EXPECT_EQ(cap.at(24, 80).bg, kCyan);
-  EXPECT_EQ(cap.at(25, 80).bg, kLightGrey) << "the footer bar";
-  EXPECT_EQ(cap.at(1, 81).bg, -1) << "nothing is drawn beyond column 80";
-  EXPECT_EQ(cap.at(26, 1).bg, -1) << "nothing is drawn below row 25";
+  for (const Size size : {Size{100, 30}, Size{121, 40}, Size{80, 27}}) {
+    SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.rows));
+    t.Resize(size.cols, size.rows);
+    const int top = (size.rows - 25) / 2, left = (size.cols - 80) / 2;
+    Capture cap;
+    EXPECT_TRUE(Tmux::WaitUntil([&] {
+      cap = t.Screen();
+      return cap.at(top + 3, left + 35).ch == "T" && cap.at(top + 1, left + 1).bg == kCyan &&
+             cap.at(top + 25, left + 80).bg == kLightGrey;
+    })) << cap.Text();
+    EXPECT_EQ(cap.at(top + 24, left + 80).bg, kCyan);
+    for (int row = 1; row <= size.rows; ++row) {
+      for (int col = 1; col <= size.cols; ++col) {
+        if (row > top && row <= top + 25 && col > left && col <= left + 80) continue;
+        EXPECT_EQ(cap.at(row, col), TermCell{}) << "beside the form at " << row << "," << col;
+      }
+    }
+  }
+}
+
+// --- the cursor for screen readers
+
+// The hidden cursor rests on the first cell of the focused label wherever
+// the terminal shows the form, and follows the focus: screen readers and
+// braille displays track the cursor. The screen itself does not change.
+TEST_F(E2E, HiddenCursorRestsOnTheFocusedLabel) {
+  struct Size {
+    int cols, rows;
+    int top, left;  // where the form's row 10 column 1 is, less 10 and 1
+  };
+  struct Focus {
+    const char* key;  // typed before, "" for none
+    int row, col;     // the label's first cell on the form: the blank its highlight begins with
+  };
+  const Focus steps[] = {{"", 10, 6}, {"Down", 12, 7}, {"Down", 14, 12}, {"Up", 12, 7}};
+  for (const Size size :
+       {Size{80, 25, 0, 0}, Size{80, 24, 0, 0}, Size{80, 23, -1, 0}, Size{100, 30, 2, 10}}) {
+    SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.rows));
+    Tmux t("focus-" + std::to_string(size.rows));
+    t.Start(InTerm(kTavcfg, "xterm-256color"), size.cols, size.rows);
+    EXPECT_TRUE(t.WaitForText("Quit and lose changes")) << t.Text();
+    for (const Focus& step : steps) {
+      if (*step.key != '\0') t.Keys(step.key);
+      const std::string want =
+          std::to_string(step.row + size.top - 1) + " " + std::to_string(step.col + size.left - 1) + " 0";
+      std::string got;
+      EXPECT_TRUE(Tmux::WaitUntil([&] {
+        got = t.Format("#{cursor_y} #{cursor_x} #{cursor_flag}");
+        return got == want;
+      })) << "after "
+          << step.key << ": cursor (from 0) and shown flag " << got << ", want " << want;
+    }
+    t.Keys("Escape");
+  }
 }
 
 // --- keys and mouse

@@ -87,7 +87,8 @@ void ApplySgr(const std::string& params, TermCell& pen) {
       (p == 38 ? pen.fg : pen.bg) = v[i + 2];
       i += 2;
     } else if ((p == 38 || p == 48) && i + 4 < v.size() && v[i + 1] == 2) {
-      i += 4;  // direct colour: not used by the program
+      (p == 38 ? pen.fg : pen.bg) = TermCell::Direct(v[i + 2], v[i + 3], v[i + 4]);
+      i += 4;
     }
   }
 }
@@ -115,7 +116,25 @@ std::string Capture::Text() const {
   return s;
 }
 
-Capture ParseCapture(const std::string& text, int cols) {
+namespace {
+
+// PC colour number to the terminal's sixteen (red 1, blue 4).
+constexpr int kPcToAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+// The VGA palette, by PC colour number: the nearest of the 256 colours, and its values.
+constexpr int kVga256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+constexpr int kVgaRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                             0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+}  // namespace
+
+int AsSixteen(int colour) {
+  for (int pc = 0; pc < 16; ++pc) {
+    if (colour == kVga256[pc] || colour == (1 << 24 | kVgaRgb[pc])) return kPcToAnsi[pc];
+  }
+  return colour;
+}
+
+Capture ParseCapture(const std::string& text, int cols, bool raw) {
   Capture cap;
   TermCell pen;
   bool acs = false;
@@ -143,6 +162,10 @@ Capture ParseCapture(const std::string& text, int cols) {
     } else {
       std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
       TermCell cell = pen;
+      if (!raw) {
+        cell.fg = AsSixteen(cell.fg);
+        cell.bg = AsSixteen(cell.bg);
+      }
       cell.ch = acs && len == 1 ? AcsGlyph(static_cast<char>(b)) : text.substr(i, len);
       row.push_back(cell);
       i += len;
@@ -245,6 +268,8 @@ void Tmux::Resize(int cols, int rows) const {
 }
 
 Capture Tmux::Screen() const { return ParseCapture(Do("capture-pane -p -e -N -t e2e"), cols_); }
+
+Capture Tmux::RawScreen() const { return ParseCapture(Do("capture-pane -p -e -N -t e2e"), cols_, true); }
 
 std::string Tmux::Text() const { return Do("capture-pane -p -t e2e"); }
 

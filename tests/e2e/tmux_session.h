@@ -15,7 +15,9 @@ namespace tav::e2e {
 // turned into the Unicode box characters.
 struct TermCell {
   std::string ch = " ";
+  // A palette index, -1 the terminal's default, or Direct(r, g, b).
   int fg = -1, bg = -1;
+  static constexpr int Direct(int r, int g, int b) { return 1 << 24 | r << 16 | g << 8 | b; }
   bool bold = false, blink = false, reverse = false, underline = false;
   bool operator==(const TermCell&) const = default;
   // The foreground as one of 16 colours: bright either as 8-15 or as bold.
@@ -30,8 +32,19 @@ struct Capture {
   std::string Text() const;  // all rows, each ended by a newline
 };
 
-// Parses the output of capture-pane -p -e.
-Capture ParseCapture(const std::string& text, int cols);
+// A PC colour as the program sends it where the terminal can show chosen
+// colours (the VGA palette's entry of the 256 colours, or TermCell::Direct
+// of its values) as the terminal's own sixteen of the same PC colour (blue
+// 4, yellow 11); any other colour as it is.
+int AsSixteen(int colour);
+
+// Parses the output of capture-pane -p -e. The PC's colours as the program
+// sends them where the terminal can show chosen colours (the VGA palette's
+// entries of the 256 colours, or its values in direct colour) are read as
+// the terminal's own sixteen of the same PC colour (blue as 4, yellow as
+// 11), so that a screen reads the same whichever way it came; `raw` keeps
+// them as sent.
+Capture ParseCapture(const std::string& text, int cols, bool raw = false);
 
 // Runs a shell command line; its standard output; `status` gets the exit status.
 std::string RunCommand(const std::string& command, int* status = nullptr);
@@ -62,6 +75,8 @@ class Tmux {
   void Resize(int cols, int rows) const;
 
   Capture Screen() const;
+  // The screen with its colours as sent (see ParseCapture).
+  Capture RawScreen() const;
   std::string Text() const;
   // A tmux format of the pane, e.g. "#{alternate_on}".
   std::string Format(const std::string& format) const;

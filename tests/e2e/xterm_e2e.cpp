@@ -180,15 +180,20 @@ Screen24 Replay(const std::string& bytes, bool utf8) {
   return s;
 }
 
-// One xterm on its own X server, running the program in a scratch directory.
+// One xterm on its own X server, running the program in a scratch directory:
+// by itself, or (`inTmux`) in a tmux with its default configuration, whose
+// status line takes the window's last row and leaves the program 80x23.
 class XtermRun {
  public:
-  explicit XtermRun(const std::string& lang) : dir_("tavcfg-xterm"), utf8_(lang != "C") {
+  explicit XtermRun(const std::string& lang, bool inTmux = false)
+      : dir_("tavcfg-xterm"), utf8_(lang != "C"), inTmux_(inTmux) {
     std::filesystem::create_directories(dir_.path / "home");
     std::filesystem::create_directories(dir_.path / "work");
     if (x_.display().empty()) return;
-    const std::string script = "cd " + Quote(Work().string()) + " && " + Quote(TAVCFG_BIN) + "; echo $? > " +
-                               Quote(File("status").string());
+    std::string script = "cd " + Quote(Work().string()) + " && " + Quote(TAVCFG_BIN) + "; echo $? > " +
+                         Quote(File("status").string());
+    if (inTmux)
+      script = "exec tmux -S " + Quote(File("tmux").string()) + " -f /dev/null new-session " + Quote(script);
     // Only the program's locale, and no resources but xterm's own: a home
     // of its own (no .Xresources, .Xdefaults) and no resource paths.
     started_ = xterm_.Start({"xterm", "-l", "-lf", File("xterm.log").string(), "-e", "sh", "-c", script},
@@ -197,6 +202,8 @@ class XtermRun {
                              "HOME=" + (dir_.path / "home").string(), "TMUX", "STY"});
   }
   ~XtermRun() {
+    // The tmux server (and the program in it) would outlive its client.
+    if (inTmux_) RunCommand("tmux -S " + Quote(File("tmux").string()) + " kill-server 2>/dev/null");
     xterm_.End();  // before the X server goes
   }
   bool started() const { return started_; }
@@ -246,6 +253,7 @@ class XtermRun {
  private:
   TempDir dir_;
   bool utf8_;
+  bool inTmux_;
   XServer x_;
   Child xterm_;
   bool started_ = false;
@@ -334,6 +342,57 @@ TEST_P(InXterm, ClicksAndAltXSave) {
 // leaves without saving.
 TEST_P(InXterm, ClickOnTheFooterOnRow24Quits) {
   run_->Click(24, 45);
+  ASSERT_TRUE(Tmux::WaitUntil([&] { return run_->Ended(); }, 20s)) << run_->Screen().Text();
+  EXPECT_EQ(ReadBytes(run_->File("status")).value_or(""), "0\n");
+  EXPECT_FALSE(std::filesystem::exists(run_->Work() / "TAV.CFG"));
+}
+
+// In an xterm of its default 80x24 running tmux, whose status line takes a
+// row: the program has 80x23, leaves out the form's rows 1 and 24, and the
+// footer stands just above tmux's status line, where clicks reach it.
+class InXtermTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!HaveX(&why) || !HaveCommand("tmux")) {
+      NoteSkipped();
+      GTEST_SKIP() << (why.empty() ? "tmux is not installed (Debian: tmux)" : why);
+    }
+    run_ = std::make_unique<XtermRun>("C.UTF-8", true);
+    ASSERT_TRUE(run_->started()) << "Xvfb or xterm did not start";
+    Screen24 s;
+    ASSERT_TRUE(run_->WaitFor(
+        [](const Screen24& w) {
+          return w.RowText(23).find("ESC  Quit and lose changes") != std::string::npos &&
+                 w.RowText(21).find("TAGLINES.MR") != std::string::npos;
+        },
+        &s))
+        << "the form did not appear at 80x23:\n"
+        << s.Text();
+    ASSERT_TRUE(run_->Geometry()) << "not an 80x24 window: " << run_->GeometryText();
+  }
+  std::unique_ptr<XtermRun> run_;
+};
+
+TEST_F(InXtermTmux, TheFormShowsWithoutRows1And24AboveTheStatusLine) {
+  const Screen24 s = run_->Screen();
+  std::ifstream golden(std::string(TAV_FIXTURES) + "/app/start_color.txt");
+  std::vector<std::string> want;
+  for (std::string line; std::getline(golden, line);) want.push_back(line);
+  ASSERT_EQ(want.size(), 25u);
+  for (int row = 2; row <= 23; ++row) {
+    EXPECT_EQ(Trimmed(s.RowText(row - 1)), want[row - 1]) << "form row " << row << "\n" << s.Text();
+  }
+  EXPECT_EQ(Trimmed(s.RowText(23)), want[24]) << "the footer\n" << s.Text();
+  EXPECT_EQ(s.RowText(24).find("Quit"), std::string::npos) << "row 24 is tmux's status line\n" << s.Text();
+}
+
+TEST_F(InXtermTmux, ClicksLandOnTheRowsShown) {
+  run_->Click(9, 30);  // the form's row 10, Offline reader: OLX
+  EXPECT_TRUE(run_->WaitFor([](const Screen24& s) {
+    return s.RowText(21).find("TAGLINES.OLX") != std::string::npos;
+  })) << run_->Screen().Text();
+  run_->Click(23, 45);  // the footer's ESC half
   ASSERT_TRUE(Tmux::WaitUntil([&] { return run_->Ended(); }, 20s)) << run_->Screen().Text();
   EXPECT_EQ(ReadBytes(run_->File("status")).value_or(""), "0\n");
   EXPECT_FALSE(std::filesystem::exists(run_->Work() / "TAV.CFG"));

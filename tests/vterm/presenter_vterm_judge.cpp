@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <sstream>
@@ -20,6 +21,7 @@
 
 #include "platform/cp437.h"
 #include "platform/screen.h"
+#include "terminal/pc_palette.h"
 #include "terminal/terminal_caps.h"
 #include "terminal/terminal_present.h"
 
@@ -38,7 +40,7 @@ constexpr int kPcToTerminal[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 struct Look {
   char32_t ch = ' ';
   bool checkChar = true;
-  int fg = -1, bg = -1;  // palette index, -1 the terminal's default
+  int fg = -1, bg = -1;  // palette index, kDirect + 0xRRGGBB a direct colour, -1 the terminal's default
   bool bold = false, blink = false, reverse = false, underline = false;
   bool operator==(const Look&) const = default;
 };
@@ -52,6 +54,10 @@ std::string Describe(const Look& l) {
 }
 
 bool IsBlock(std::uint8_t ch) { return ch >= 219 && ch <= 223; }
+
+constexpr int kDirect = 1 << 24;
+
+int DirectOf(Rgb c) { return kDirect | c.r << 16 | c.g << 8 | c.b; }
 
 // The look of a console cell on a terminal with `caps`.
 Look Expected(Cell cell, const TermCaps& caps) {
@@ -77,6 +83,16 @@ Look Expected(Cell cell, const TermCaps& caps) {
     return l;
   }
   l.reverse = blockAsReverse;
+  if (caps.pcColors == TermCaps::PcColors::kDirect) {
+    l.fg = DirectOf(kVgaPalette[fg]);
+    l.bg = DirectOf(kVgaPalette[bg]);
+    return l;
+  }
+  if (caps.pcColors == TermCaps::PcColors::kPalette256) {
+    l.fg = VgaPalette256()[fg];
+    l.bg = VgaPalette256()[bg];
+    return l;
+  }
   l.bg = kPcToTerminal[bg];
   if (caps.colors >= 16) {
     l.fg = kPcToTerminal[fg & 7] + (fg & 8);
@@ -90,12 +106,12 @@ Look Expected(Cell cell, const TermCaps& caps) {
 int PaletteIndex(const VTermColor& c, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
   if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
-  return 1000;  // a direct colour: never sent
+  return DirectOf({c.rgb.red, c.rgb.green, c.rgb.blue});
 }
 
 class Emulator {
  public:
-  Emulator(bool utf8, int rows) : vt_(vterm_new(rows, Screen::kCols)) {
+  Emulator(bool utf8, int rows, int cols) : vt_(vterm_new(rows, cols)) {
     vterm_set_utf8(vt_, utf8 ? 1 : 0);
     screen_ = vterm_obtain_screen(vt_);
     callbacks_.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
@@ -200,15 +216,22 @@ struct Terminal {
   TermCaps caps;
   std::string setUp;  // sent first, as the backend does when it takes the terminal
   bool skipLastCell = false;
-  // A terminal of 24 rows: screen row 24 is left out, row 25 is its last.
-  bool folded = false;
+  // The terminal's size: at 24 rows screen row 24 is left out, at 23 rows
+  // rows 1 and 24; larger, the screen is centred.
+  int rows = Screen::kRows, cols = Screen::kCols;
 };
 
 // The emulator row that shows screen row `row`, 0 for none.
 int ShownRow(const Terminal& t, int row) {
-  if (!t.folded || row < Screen::kRows - 1) return row;
-  return row == Screen::kRows ? Screen::kRows - 1 : 0;
+  if (t.rows > Screen::kRows) return row + (t.rows - Screen::kRows) / 2;
+  if (t.rows < Screen::kRows && row == Screen::kRows - 1) return 0;
+  if (t.rows < Screen::kRows - 1 && row == 1) return 0;
+  const int above = t.rows < Screen::kRows - 1 ? 1 : 0;  // row 1 left out
+  return row - above - (row == Screen::kRows && t.rows < Screen::kRows ? 1 : 0);
 }
+
+// The emulator column that shows screen column `col`.
+int ShownCol(const Terminal& t, int col) { return col + std::max(0, (t.cols - Screen::kCols) / 2); }
 
 // Runs random updates through the presenter into the emulator; empty when
 // every cell and the cursor matched after every update, else the first
@@ -216,8 +239,8 @@ int ShownRow(const Terminal& t, int row) {
 std::string Judge(const Terminal& t, unsigned seed, int rounds) {
   Presenter presenter(t.caps);
   presenter.SetSkipLastCell(t.skipLastCell);
-  presenter.SetFolded(t.folded);
-  Emulator emu(t.caps.utf8, t.folded ? Screen::kRows - 1 : Screen::kRows);
+  presenter.SetTerminalSize(t.rows, t.cols);
+  Emulator emu(t.caps.utf8, t.rows, t.cols);
   emu.Feed(t.setUp);
   Scribbler scribbler(seed);
   Screen screen;
@@ -226,16 +249,25 @@ std::string Judge(const Terminal& t, unsigned seed, int rounds) {
     scribbler.Scribble(screen);
     const int row = scribbler.Pick(1, Screen::kRows), col = scribbler.Pick(1, Screen::kCols + 1);
     const bool visible = scribbler.Pick(0, 2) == 0;
-    emu.Feed(presenter.Update(screen, row, col, visible));
+    // Where a hidden cursor rests: often a label's first cell, at times nowhere.
+    const RestingPlace rest = scribbler.Pick(0, 3) == 0
+                                  ? RestingPlace{}
+                                  : RestingPlace{scribbler.Pick(1, 25), scribbler.Pick(1, 80)};
+    emu.Feed(presenter.Update(screen, row, col, visible, rest));
     std::ostringstream where;
     where << t.name << ", seed " << seed << ", round " << round << ": ";
+    // The cells around a centred screen stay as cleared: blanks in the
+    // terminal's default colours.
+    std::vector<bool> form(static_cast<std::size_t>(t.rows * t.cols), false);
     for (int r = 1; r <= Screen::kRows; ++r) {
       if (ShownRow(t, r) == 0) continue;
       for (int c = 1; c <= Screen::kCols; ++c) {
-        if (t.skipLastCell && r == Screen::kRows && c == Screen::kCols) continue;
+        form[static_cast<std::size_t>((ShownRow(t, r) - 1) * t.cols + ShownCol(t, c) - 1)] = true;
+        const bool atCorner = ShownRow(t, r) == t.rows && ShownCol(t, c) == t.cols;
+        if (t.skipLastCell && r == Screen::kRows && c == Screen::kCols && atCorner) continue;
         const Cell cell = screen.at(r, c);
         Look want = Expected(cell, t.caps);
-        Look got = emu.At(ShownRow(t, r), c);
+        Look got = emu.At(ShownRow(t, r), ShownCol(t, c));
         if (!want.checkChar) got.checkChar = false, got.ch = want.ch;
         if (got != want) {
           where << "cell " << r << "," << c << " (CP437 " << int{cell.ch} << ", attr 0x" << std::hex
@@ -244,12 +276,24 @@ std::string Judge(const Terminal& t, unsigned seed, int rounds) {
         }
       }
     }
+    for (int r = 1; r <= t.rows; ++r) {
+      for (int c = 1; c <= t.cols; ++c) {
+        if (form[static_cast<std::size_t>((r - 1) * t.cols + c - 1)]) continue;
+        if (emu.At(r, c) != Look{}) {
+          where << "terminal cell " << r << "," << c << " beside the screen: " << Describe(emu.At(r, c));
+          return where.str();
+        }
+      }
+    }
     const bool canHide = !t.caps.hideCursor.empty();
-    // Folded, a cursor on row 24 (which is not shown) stands on the last row.
+    // A cursor on a row that is not shown stands on the footer's row.
     const int shownRow = ShownRow(t, row) != 0 ? ShownRow(t, row) : ShownRow(t, Screen::kRows);
-    const std::pair<int, int> wantPos = visible   ? std::pair{shownRow, std::min(col, Screen::kCols)}
-                                        : canHide ? emu.Cursor()
-                                                  : std::pair{ShownRow(t, Screen::kRows), Screen::kCols};
+    const std::pair<int, int> footerCorner{ShownRow(t, Screen::kRows), ShownCol(t, Screen::kCols)};
+    std::pair<int, int> wantPos = visible   ? std::pair{shownRow, ShownCol(t, std::min(col, Screen::kCols))}
+                                  : canHide ? emu.Cursor()
+                                            : footerCorner;
+    if (!visible && canHide && rest.row > 0 && ShownRow(t, rest.row) != 0)
+      wantPos = {ShownRow(t, rest.row), ShownCol(t, rest.col)};
     if (emu.Cursor() != wantPos) {
       where << "cursor at " << emu.Cursor().first << "," << emu.Cursor().second << ", want " << wantPos.first
             << "," << wantPos.second << (visible ? " (shown)" : " (parked)");
@@ -279,6 +323,11 @@ TermCaps WithoutHiding(TermCaps caps) {
   return caps;
 }
 
+TermCaps WithColors(TermCaps caps, TermCaps::PcColors pcColors) {
+  caps.pcColors = pcColors;
+  return caps;
+}
+
 constexpr int kSeeds = 12;
 constexpr int kRounds = 60;
 
@@ -294,9 +343,19 @@ TEST(PresenterJudgedByVterm, AnsiTerminals) {
       {"a cursor that cannot be hidden", WithoutHiding(AnsiCaps(16, false)), ""},
       {"no blink", WithoutBlink(AnsiCaps(16, true)), ""},
       {"monochrome, no blink", WithoutBlink(AnsiCaps(0, false)), ""},
-      {"24 rows", AnsiCaps(16, true), "", false, true},
-      {"24 rows, last cell skipped, alternate set", AnsiCaps(16, false), "", true, true},
-      {"24 rows, a cursor that cannot be hidden", WithoutHiding(AnsiCaps(0, true)), "", false, true},
+      {"24 rows", AnsiCaps(16, true), "", false, 24},
+      {"24 rows, last cell skipped, alternate set", AnsiCaps(16, false), "", true, 24},
+      {"24 rows, a cursor that cannot be hidden", WithoutHiding(AnsiCaps(0, true)), "", false, 24},
+      {"23 rows", AnsiCaps(16, true), "", false, 23},
+      {"23 rows, last cell skipped, alternate set", AnsiCaps(16, false), "", true, 23},
+      {"23 rows, a cursor that cannot be hidden", WithoutHiding(AnsiCaps(0, true)), "", false, 23},
+      {"120x40: centred", AnsiCaps(16, true), "", true, 40, 120},
+      {"81x26: centred by halves rounded down", AnsiCaps(16, false), "", true, 26, 81},
+      {"110x23: centred across, rows left out", WithoutHiding(AnsiCaps(16, true)), "", true, 23, 110},
+      {"PC colours in 256 colours", WithColors(AnsiCaps(256, true), TermCaps::PcColors::kPalette256), ""},
+      {"PC colours in direct colour", WithColors(AnsiCaps(256, true), TermCaps::PcColors::kDirect), ""},
+      {"PC colours, direct, no blink, 23 rows",
+       WithColors(WithoutBlink(AnsiCaps(16, false)), TermCaps::PcColors::kDirect), "", true, 23},
   };
   for (const Terminal& t : terminals) {
     for (unsigned seed = 1; seed <= kSeeds; ++seed) {
@@ -330,11 +389,11 @@ TEST(PresenterJudgedByVterm, TerminfoTerminals) {
       std::printf("skipped %s: %s\n", n.term, e.what());
       continue;
     }
-    for (const bool folded : {false, true}) {
-      const std::string name =
-          std::string(n.term) + (n.utf8 ? ", UTF-8" : ", alternate set") + (folded ? ", 24 rows" : "");
+    for (const int rows : {25, 24, 23}) {
+      const std::string name = std::string(n.term) + (n.utf8 ? ", UTF-8" : ", alternate set") + ", " +
+                               std::to_string(rows) + " rows";
       const Terminal t{name.c_str(), info.caps, info.enableAcs + info.marginsOff,
-                       info.autoMargins && !info.eatNewline && info.marginsOff.empty(), folded};
+                       info.autoMargins && !info.eatNewline && info.marginsOff.empty(), rows};
       for (unsigned seed = 1; seed <= kSeeds; ++seed) {
         const std::string diff = Judge(t, seed, kRounds);
         EXPECT_EQ(diff, "");
