@@ -64,7 +64,7 @@ bool RunSaveSequence(SaveReport& report) {
   // A save that starts while another one counts (an Alt-X trapped during the
   // count of a save that came through the keyboard poll) counts afresh.
   f.taglineCount = 0;
-  if (f.styleChoice != style::kNone) {
+  if (!TaglineFileHidden(f)) {
     if (f.taglineFileMissing == 1) {
       // Not found means not there: a file that fails to open for another
       // reason (no free handle, say) ends the save with that reason.

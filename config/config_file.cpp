@@ -13,7 +13,7 @@ using cfgcode::kLineEnd;
 
 // The tagline file name that line 2 names.
 std::string TaglineFileNameWritten(const FormState& f) {
-  if (f.styleChoice == style::kNone) return {};
+  if (TaglineFileHidden(f)) return {};
   // The fixed names are upper case already; only the typed Other name changes.
   return f.taglineFileChoice == taglinefile::kOther ? UpperCased(f.otherTaglineFile)
                                                     : ChosenTaglineFileName(f);

@@ -158,7 +158,7 @@ class Reader {
   }
 
   static std::string TaglineFile(std::string_view name, FormState& f) {
-    if (f.styleChoice == style::kNone) {
+    if (TaglineFileHidden(f)) {
       if (!name.empty()) return "names a tagline file, which the style None never saves";
       // The choice the form starts on; without a reader file, the first.
       f.taglineFileChoice = f.readerTaglineFile.empty() ? taglinefile::kDefault : taglinefile::kReader;

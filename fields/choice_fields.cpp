@@ -48,7 +48,7 @@ void StyleField() {
   fields::TrapHold hold;
   FormState& f = Form();
   StepAndShow(f.styleChoice, *FormRowAt(kStyleRow));
-  if (f.styleChoice != style::kNone) {
+  if (!TaglineFileHidden(f)) {
     f.styleShowOnly = 1;
     TaglineFileField();
   } else {

@@ -8,11 +8,11 @@
 namespace tav {
 namespace {
 
-// Row 22 and its label are hidden while the tagline style is None.
-bool Hidden(int row) { return row == kTaglineFileRow && Form().styleChoice == style::kNone; }
+// The Tagline file row and its label are hidden while the form has no tagline file.
+bool Hidden(int row) { return row == kTaglineFileRow && TaglineFileHidden(Form()); }
 
-// All labels in the not-focused colour (row 22 blank while the style is
-// None), then the highlight colour set for the label that follows.
+// All labels in the not-focused colour (the Tagline file row blank while it
+// is hidden), then the highlight colour set for the label that follows.
 void RepaintLabels() {
   Console& con = Con();
   fields::SetFormTextColor();
@@ -37,7 +37,7 @@ void HighlightFocusedLabel() {
 }
 
 // One focus move of `delta` rows, wrapping from `past` to `wrapTo`; the
-// hidden row 22 is passed over by a second move.
+// hidden Tagline file row is passed over by a second move.
 void MoveFocus(int delta, int past, int wrapTo) {
   FormState& f = Form();
   for (;;) {
@@ -63,6 +63,13 @@ void EnterFocusedField() {
   f.stepForward = 0;
 }
 
+// Moves the focus down onto `row` from the row above it, as Down would:
+// past it to the next row while it is hidden.
+void FocusOnto(int row) {
+  Form().focusRow = row - kRowStep;
+  FocusDown();
+}
+
 }  // namespace
 
 void FocusUp() {
@@ -77,18 +84,13 @@ void FocusDown() {
 
 void FocusHome() {
   fields::TrapHold hold;
-  // One row down from the one above the last field: the last field (the
-  // Tagline file row), or past it to the first row while that row is hidden.
-  Form().focusRow = kLastFieldRow - kRowStep;
-  FocusDown();
+  // The Tagline file row, or the row after it while it is hidden.
+  FocusOnto(kTaglineFileRow);
 }
 
 void FocusEnd() {
   fields::TrapHold hold;
-  // One row down from the third field from the bottom: the one above the
-  // last (the Work directory).
-  Form().focusRow = kLastFieldRow - 2 * kRowStep;
-  FocusDown();
+  FocusOnto(kWorkDirRow);
 }
 
 void StepLeft() {

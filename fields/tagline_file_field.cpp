@@ -47,7 +47,7 @@ void TaglineFileField() {
   fields::SetFormTextColor();
   con.Locate(kRow, Row().labelCol);
   con.Print(std::string(Row().label) + " ", true);
-  if (f.styleChoice == style::kNone) {
+  if (TaglineFileHidden(f)) {
     // The row is hidden; the stored choice keeps the step unmapped.
     con.Locate(kRow, 1);
     ClearToEol();

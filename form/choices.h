@@ -4,9 +4,9 @@
 
 #include <string>
 
-namespace tav {
+#include "form/form_state.h"
 
-struct FormState;
+namespace tav {
 
 namespace reader {
 inline constexpr int kSlmr = 1, kOlx = 2, kOffline = 3, kBlueWave = 4, kJabber = 5, kOther = 6;
@@ -37,6 +37,10 @@ inline constexpr int kReader = 3;   // the reader's own file
 inline constexpr int kCount = 3;
 inline constexpr const char* kDefaultName = "TAGLINES.TAV";
 }  // namespace taglinefile
+
+// Whether the form has no tagline file: the style None names none in
+// TAV.CFG, counts none and hides the Tagline file row.
+inline bool TaglineFileHidden(const FormState& f) { return f.styleChoice == style::kNone; }
 
 // The name that taglineFileChoice chooses, as typed: "TAGLINES.TAV", the
 // Other name or the reader's own file; empty for a choice out of range.

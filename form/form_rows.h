@@ -27,93 +27,144 @@ inline constexpr int kValueCol = 23;     // where values begin
 // The routine that serves a row (the field routines live above the model).
 enum class FieldRoutine { kReader, kStyle, kTearline, kMonitor, kSignatureDir, kWorkDir, kTaglineFile };
 
-// One option: its first column, its text with a blank on each side, as it is
-// highlighted when chosen, and the byte that stands for it in TAV.CFG.
+// One option: its text with a blank on each side, as it is highlighted when
+// chosen, and the byte that stands for it in TAV.CFG. Its first column is
+// laid out from the texts before it.
 struct FormOption {
-  int col;
   const char* text;
   unsigned char code = 0;   // 0: the field writes no code byte
   bool readerFile = false;  // the reader's own file, drawn by its field; the text is the widest of them
+  int col = 0;              // laid out by the table: the options follow each other from column 23
 };
 
 struct FormRow {
-  const char* name;  // the field's name for --set, --help and --dump
-  const char* noun;  // the field in messages
-  int row;
-  int labelCol;       // the label's leading blank; its colon is in column 21
-  const char* label;  // with that leading blank
+  const char* name;   // the field's name for --set, --help and --dump
+  const char* noun;   // the field in messages
+  const char* label;  // with a leading blank; it ends in column 21
   FieldRoutine routine;
-  int FormState::*choice;        // the choice it sets; null for a typed field
-  std::string FormState::*text;  // the text typed into it; null for a field without one
-  std::span<const FormOption> options;
-  int startChoice;  // the option the form starts on; 0 for a typed field
-  int codePlace;    // its code byte's place on line 1 of TAV.CFG (the screen's is 1); 0 for none
+  int FormState::*choice = nullptr;        // the choice it sets; null for a typed field
+  std::string FormState::*text = nullptr;  // the text typed into it; null for a field without one
+  std::span<const FormOption> options = {};
+  int startChoice = 0;  // the option the form starts on; 0 for a typed field
+  int codePlace = 0;    // its code byte's place on line 1 of TAV.CFG (the screen's is 1); 0 for none
+  // Laid out by the table from the order and the label.
+  int row = 0;
+  int labelCol = 0;  // the label's leading blank
 };
-
-inline constexpr int kReaderRow = 10;
-inline constexpr int kStyleRow = 12;
-inline constexpr int kTearlineRow = 14;
-inline constexpr int kMonitorRow = 16;
-inline constexpr int kSignatureDirRow = 18;
-inline constexpr int kWorkDirRow = 20;
-inline constexpr int kTaglineFileRow = 22;
 
 namespace formtable {
 
-inline constexpr FormOption kReaderOptions[] = {{23, " SLMR ", 0xC6},    {29, " OLX ", 0xC3},
-                                                {34, " OFFLINE ", 0xC7}, {43, " Blue Wave ", 0xC4},
-                                                {54, " Jabber ", 0xC5},  {62, " Other ", 0xBE}};
-inline constexpr FormOption kStyleOptions[] = {
-    {23, " Normal ", 0xCB}, {31, " Blue Wave ", 0xCE}, {42, " Fidonet ", 0xCA}, {51, " None ", 0xCD}};
-inline constexpr FormOption kTearlineOptions[] = {{23, " Yes ", 0xC8}, {28, " No ", 0xC9}};
-inline constexpr FormOption kMonitorOptions[] = {
-    {23, " VGA/EGA ", 0xC0}, {32, " CGA ", 0xC1}, {37, " Monochrome ", 0xC2}};
-inline constexpr FormOption kTaglineFileOptions[] = {
-    {23, " TAGLINES.TAV "}, {37, " Other "}, {44, " TAGLINES.OLX ", 0, true}};
+inline constexpr int kFirstRow = 10;
 
-static_assert(std::size(kReaderOptions) == reader::kCount);
-static_assert(std::size(kStyleOptions) == style::kCount);
-static_assert(std::size(kTearlineOptions) == tearline::kCount);
-static_assert(std::size(kMonitorOptions) == monitor::kCount);
-static_assert(std::size(kTaglineFileOptions) == taglinefile::kCount);
+constexpr int Length(const char* text) {
+  int n = 0;
+  while (text[n] != '\0') ++n;
+  return n;
+}
+
+// The options side by side from column 23, each where the one before ends.
+template <std::size_t N>
+constexpr std::array<FormOption, N> LaidOut(const FormOption (&options)[N]) {
+  std::array<FormOption, N> out{};
+  int col = kValueCol;
+  for (std::size_t i = 0; i < N; ++i) {
+    out[i] = options[i];
+    out[i].col = col;
+    col += Length(options[i].text);
+  }
+  return out;
+}
+
+inline constexpr auto kReaderOptions = LaidOut({{.text = " SLMR ", .code = 0xC6},
+                                                {.text = " OLX ", .code = 0xC3},
+                                                {.text = " OFFLINE ", .code = 0xC7},
+                                                {.text = " Blue Wave ", .code = 0xC4},
+                                                {.text = " Jabber ", .code = 0xC5},
+                                                {.text = " Other ", .code = 0xBE}});
+inline constexpr auto kStyleOptions = LaidOut({{.text = " Normal ", .code = 0xCB},
+                                               {.text = " Blue Wave ", .code = 0xCE},
+                                               {.text = " Fidonet ", .code = 0xCA},
+                                               {.text = " None ", .code = 0xCD}});
+inline constexpr auto kTearlineOptions =
+    LaidOut({{.text = " Yes ", .code = 0xC8}, {.text = " No ", .code = 0xC9}});
+inline constexpr auto kMonitorOptions = LaidOut({{.text = " VGA/EGA ", .code = 0xC0},
+                                                 {.text = " CGA ", .code = 0xC1},
+                                                 {.text = " Monochrome ", .code = 0xC2}});
+inline constexpr auto kTaglineFileOptions = LaidOut(
+    {{.text = " TAGLINES.TAV "}, {.text = " Other "}, {.text = " TAGLINES.OLX ", .readerFile = true}});
+
+static_assert(kReaderOptions.size() == reader::kCount);
+static_assert(kStyleOptions.size() == style::kCount);
+static_assert(kTearlineOptions.size() == tearline::kCount);
+static_assert(kMonitorOptions.size() == monitor::kCount);
+static_assert(kTaglineFileOptions.size() == taglinefile::kCount);
+
+// Each field on every other row from row 10, its label ending in column 21.
+template <std::size_t N>
+constexpr std::array<FormRow, N> LaidOut(const FormRow (&rows)[N]) {
+  std::array<FormRow, N> out{};
+  for (std::size_t i = 0; i < N; ++i) {
+    out[i] = rows[i];
+    out[i].row = kFirstRow + kRowStep * static_cast<int>(i);
+    out[i].labelCol = kLabelEndCol - Length(rows[i].label) + 1;
+  }
+  return out;
+}
 
 // Top to bottom. Line 1 of TAV.CFG holds the screen, monitor, reader,
 // tearline and style codes in that order.
-inline constexpr std::array<FormRow, 7> kRows{{
-    {"reader", "reader", kReaderRow, 6, " Offline reader:", FieldRoutine::kReader, &FormState::readerChoice,
-     nullptr, kReaderOptions, reader::kSlmr, 3},
-    {"style", "tagline style", kStyleRow, 7, " Tagline style:", FieldRoutine::kStyle, &FormState::styleChoice,
-     nullptr, kStyleOptions, style::kNormal, 5},
-    {"tearline", "tearline", kTearlineRow, 12, " Tearline:", FieldRoutine::kTearline,
-     &FormState::tearlineChoice, nullptr, kTearlineOptions, tearline::kYes, 4},
-    {"monitor", "monitor", kMonitorRow, 13, " Monitor:", FieldRoutine::kMonitor, &FormState::monitorChoice,
-     nullptr, kMonitorOptions, monitor::kVgaEga, 2},
-    {"signature-directory",
-     "signature directory",
-     kSignatureDirRow,
-     1,
-     " Signature directory:",
-     FieldRoutine::kSignatureDir,
-     nullptr,
-     &FormState::signatureDir,
-     {},
-     0,
-     0},
-    {"work-directory",
-     "work directory",
-     kWorkDirRow,
-     6,
-     " Work directory:",
-     FieldRoutine::kWorkDir,
-     nullptr,
-     &FormState::workDir,
-     {},
-     0,
-     0},
-    {"tagline-file", "tagline file", kTaglineFileRow, 8, " Tagline file:", FieldRoutine::kTaglineFile,
-     &FormState::taglineFileChoice, &FormState::otherTaglineFile, kTaglineFileOptions, taglinefile::kReader,
-     0},
-}};
+inline constexpr auto kRows = LaidOut({
+    {.name = "reader",
+     .noun = "reader",
+     .label = " Offline reader:",
+     .routine = FieldRoutine::kReader,
+     .choice = &FormState::readerChoice,
+     .options = kReaderOptions,
+     .startChoice = reader::kSlmr,
+     .codePlace = 3},
+    {.name = "style",
+     .noun = "tagline style",
+     .label = " Tagline style:",
+     .routine = FieldRoutine::kStyle,
+     .choice = &FormState::styleChoice,
+     .options = kStyleOptions,
+     .startChoice = style::kNormal,
+     .codePlace = 5},
+    {.name = "tearline",
+     .noun = "tearline",
+     .label = " Tearline:",
+     .routine = FieldRoutine::kTearline,
+     .choice = &FormState::tearlineChoice,
+     .options = kTearlineOptions,
+     .startChoice = tearline::kYes,
+     .codePlace = 4},
+    {.name = "monitor",
+     .noun = "monitor",
+     .label = " Monitor:",
+     .routine = FieldRoutine::kMonitor,
+     .choice = &FormState::monitorChoice,
+     .options = kMonitorOptions,
+     .startChoice = monitor::kVgaEga,
+     .codePlace = 2},
+    {.name = "signature-directory",
+     .noun = "signature directory",
+     .label = " Signature directory:",
+     .routine = FieldRoutine::kSignatureDir,
+     .text = &FormState::signatureDir},
+    {.name = "work-directory",
+     .noun = "work directory",
+     .label = " Work directory:",
+     .routine = FieldRoutine::kWorkDir,
+     .text = &FormState::workDir},
+    {.name = "tagline-file",
+     .noun = "tagline file",
+     .label = " Tagline file:",
+     .routine = FieldRoutine::kTaglineFile,
+     .choice = &FormState::taglineFileChoice,
+     .text = &FormState::otherTaglineFile,
+     .options = kTaglineFileOptions,
+     .startChoice = taglinefile::kReader},
+});
 
 constexpr int CodeBytes() {
   int n = 1;  // the screen's
@@ -121,10 +172,50 @@ constexpr int CodeBytes() {
   return n;
 }
 
+// The code bytes stand at places 2 to CodeBytes(), one field at each: the
+// writer and the reader fill line 1 place by place.
+constexpr bool CodePlacesContiguous() {
+  for (int place = 2; place <= CodeBytes(); ++place) {
+    int fields = 0;
+    for (const FormRow& r : kRows) fields += r.codePlace == place ? 1 : 0;
+    if (fields != 1) return false;
+  }
+  return true;
+}
+static_assert(CodePlacesContiguous(), "each code place from 2 up must be one field's, without a gap");
+
+// Only a choice field has a code byte, and every option of it has one.
+constexpr bool CodedFieldsHaveCodes() {
+  for (const FormRow& r : kRows) {
+    if (r.codePlace == 0) continue;
+    if (r.choice == nullptr || r.options.empty()) return false;
+    for (const FormOption& o : r.options)
+      if (o.code == 0) return false;
+  }
+  return true;
+}
+static_assert(CodedFieldsHaveCodes(), "a field with a code place needs a code for each option");
+
+// The field that `routine` serves; every routine serves one field.
+constexpr const FormRow& RowServedBy(FieldRoutine routine) {
+  for (const FormRow& r : kRows)
+    if (r.routine == routine) return r;
+  throw "no field has this routine";  // not a constant expression: the build fails
+}
+
 }  // namespace formtable
 
 // The rows, top to bottom.
 constexpr std::span<const FormRow> FormRows() { return formtable::kRows; }
+
+// The rows of the fields that the code names.
+inline constexpr int kReaderRow = formtable::RowServedBy(FieldRoutine::kReader).row;
+inline constexpr int kStyleRow = formtable::RowServedBy(FieldRoutine::kStyle).row;
+inline constexpr int kTearlineRow = formtable::RowServedBy(FieldRoutine::kTearline).row;
+inline constexpr int kMonitorRow = formtable::RowServedBy(FieldRoutine::kMonitor).row;
+inline constexpr int kSignatureDirRow = formtable::RowServedBy(FieldRoutine::kSignatureDir).row;
+inline constexpr int kWorkDirRow = formtable::RowServedBy(FieldRoutine::kWorkDir).row;
+inline constexpr int kTaglineFileRow = formtable::RowServedBy(FieldRoutine::kTaglineFile).row;
 
 inline constexpr int kFirstFieldRow = formtable::kRows.front().row;
 inline constexpr int kLastFieldRow = formtable::kRows.back().row;

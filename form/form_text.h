@@ -4,14 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "form/ascii.h"
+
 namespace tav {
 
-// Only the letters a to z become A to Z; every other byte, letters above 127
-// included, stays as it is.
+// Only the letters a to z become A to Z (AsciiUpper).
 inline std::string UpperCased(std::string_view text) {
   std::string s(text);
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : s) c = AsciiUpper(c);
   return s;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_harness.h"
+#include "form/form_rows.h"
 #include "form/form_state.h"
 #include "platform/keys.h"
 
@@ -98,9 +99,10 @@ TEST_P(AppStepKeys, StepTheFocusedFieldAndKeepTheFocus) {
   const StepKey& k = std::get<1>(GetParam());
   ScratchDir dir;
   HeadlessPc pc(true, 2);
-  for (int row = 10; row < r.row; row += 2) pc.backend.Key(kDown);
+  for (int row = kFirstFieldRow; row < r.row; row += kRowStep) pc.backend.Key(kDown);
   pc.backend.Key(k.key);
-  const bool typed = r.row == 18 || r.row == 20 || (r.row == 22 && !k.forward);
+  const bool typed =
+      r.row == kSignatureDirRow || r.row == kWorkDirRow || (r.row == kTaglineFileRow && !k.forward);
   if (typed) pc.backend.Text("ab").Char('\r');
   ASSERT_EQ(RunApp(), std::nullopt);
 

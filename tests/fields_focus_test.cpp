@@ -112,7 +112,7 @@ TEST(Focus, DownVisitsEveryRowAndWraps) {
     EXPECT_EQ(Form().focusRow, row);
     EXPECT_EQ(form.HighlightedLabelRow(), row);
   }
-  for (int start = 8; start <= 22; start += 2) {
+  for (int start = kFirstFieldRow - kRowStep; start <= kLastFieldRow; start += kRowStep) {
     Form().focusRow = start;
     FocusDown();
   }

@@ -23,18 +23,14 @@ FormPc::FormPc(bool color, int mouseButtons) : pc(color, mouseButtons) {
   // The ground: rows 1 to 24 in 15 on 3 (colour) or the black cleared screen.
   con().SetColor(color ? 15 : 0, color ? 3 : 0);
   con().ClearScreen();
-  f.focusRow = 8;
+  f.focusRow = kFirstFieldRow - kRowStep;
   FocusDown();
-  f.readerChoice = 1;
-  ReaderField();
-  f.styleChoice = 1;
-  StyleField();
-  f.tearlineChoice = 1;
-  TearlineField();
-  f.monitorChoice = 1;
-  MonitorField();
-  f.taglineFileChoice = 3;
-  TaglineFileField();
+  // Each choice field top down on the option it starts on.
+  for (const FormRow& r : FormRows()) {
+    if (r.choice == nullptr) continue;
+    f.*r.choice = r.startChoice;
+    RoutineOf(r.routine)();
+  }
   // The first paint's run with the choice Other uses up the reader's request.
   f.otherShowOnly = 0;
   f.leftPresses = f.rightPresses = 0;
@@ -94,23 +90,20 @@ std::string FormPc::Attrs(int row, int col, int len) const {
 
 int FormPc::HighlightedLabelRow() const {
   int found = 0;
-  for (int row = 10; row <= 22; row += 2) {
-    // Column 21 holds every label's colon.
-    if (pc.Attr(row, 21) != kHighlight) continue;
+  for (const FormRow& r : FormRows()) {
+    if (pc.Attr(r.row, kLabelEndCol) != kHighlight) continue;
     if (found != 0) return -1;
-    found = row;
+    found = r.row;
   }
   return found;
 }
 
 namespace {
 
-// Rows 10 to 22 as text lines and attribute lines, one pair per row.
+// The field rows as text lines and attribute lines, one pair per row.
 std::string FieldRows(const FormPc& form) {
   std::ostringstream out;
-  for (int row = 10; row <= 22; row += 2) {
-    out << form.pc.Text(row) << "|\n" << form.Attrs(row) << "|\n";
-  }
+  for (const FormRow& r : FormRows()) out << form.pc.Text(r.row) << "|\n" << form.Attrs(r.row) << "|\n";
   return out.str();
 }
 

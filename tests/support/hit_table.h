@@ -8,6 +8,9 @@
 #include <ostream>
 #include <string>
 
+#include "form/choices.h"
+#include "form/form_rows.h"
+
 namespace tav::test {
 
 // The values a click can change.
@@ -31,14 +34,14 @@ inline void ShowOnlyRequest(Values& v) { v.otherShowOnly = v.taglineFile == 2 ? 
 inline void Reader(Values& v, int choice) {
   static const char* const kFiles[] = {"TAGLINES.MR", "TAGLINES.OLX", "OFFLINE.TAG",
                                        "TAGLINES.BW", "TAGLINES.TAG", ""};
-  v.focusRow = 10, v.reader = choice, v.readerFile = kFiles[choice - 1];
+  v.focusRow = kReaderRow, v.reader = choice, v.readerFile = kFiles[choice - 1];
   if (choice == 6 && v.taglineFile == 3) v.taglineFile = 1;  // Other has no file of its own
   ShowOnlyRequest(v);
 }
-inline void Style(Values& v, int choice) { v.focusRow = 12, v.style = choice; }
-inline void Tearline(Values& v, int choice) { v.focusRow = 14, v.tearline = choice; }
-inline void Monitor(Values& v, int choice) { v.focusRow = 16, v.monitor = choice; }
-inline void TaglineFile(Values& v, int choice) { v.focusRow = 22, v.taglineFile = choice; }
+inline void Style(Values& v, int choice) { v.focusRow = kStyleRow, v.style = choice; }
+inline void Tearline(Values& v, int choice) { v.focusRow = kTearlineRow, v.tearline = choice; }
+inline void Monitor(Values& v, int choice) { v.focusRow = kMonitorRow, v.monitor = choice; }
+inline void TaglineFile(Values& v, int choice) { v.focusRow = kTaglineFileRow, v.taglineFile = choice; }
 // A click on a label steps the field to its next option.
 inline int Next(int value, int count) { return value % count + 1; }
 
