@@ -16,6 +16,7 @@
 #include "app/dos_drives.h"
 #include "app/dump.h"
 #include "app/loaded_form.h"
+#include "app/quoted.h"
 #include "app/read_config_file.h"
 #include "app/save_settings.h"
 #include "app/set_values.h"
@@ -74,8 +75,6 @@ bool Ambiguous(const std::string& text) {
     if (o.name != nullptr && std::strncmp(o.name, name.c_str(), name.size()) == 0) ++matches;
   return matches > 1;
 }
-
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
 // The message for a TAV.CFG that cannot be used, after "NAME: ".
 std::string ReadProblem(const ConfigFileRead& r) {

@@ -15,17 +15,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/quoted.h"
 #include "dos/dos_paths.h"
 #include "dos/dosbox_config.h"
+#include "form/ascii.h"
 #include "terminal/locale_charset.h"
 
 namespace tav {
 namespace {
-
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The problem with `dir` as a directory to use, or empty.
 std::string DirectoryProblem(const std::string& dir) {
@@ -65,13 +62,13 @@ std::string HostDirectory(const std::string& dir, std::string& problem) {
 // false with `problem` set when it is no mapping.
 bool ParseDrive(const std::string& text, Drive& drive, std::string& problem) {
   const std::size_t eq = text.find('=');
-  if (text.empty() || !IsLetter(text[0]) || eq == std::string::npos ||
+  if (text.empty() || !IsAsciiLetter(text[0]) || eq == std::string::npos ||
       (eq != 1 && !(eq == 2 && text[1] == ':')) || eq + 1 == text.size()) {
     problem =
         "drive mapping " + Quoted(text) + ": expected a drive letter, '=' and a directory, as in C=~/dos";
     return false;
   }
-  drive.letter = Upper(text[0]);
+  drive.letter = AsciiUpper(text[0]);
   drive.dir = HostDirectory(text.substr(eq + 1), problem);
   if (drive.dir.empty()) problem = "drive mapping " + Quoted(text) + ": " + problem;
   return !drive.dir.empty();
@@ -185,7 +182,7 @@ bool SetUpPlaces(const DosPlaces& places, const char* name, std::string& problem
   // -C with a drive letter and its colon is a DOS path.
   std::string dosDirectory;
   const bool dosForm = places.directory && places.directory->size() >= 2 && (*places.directory)[1] == ':' &&
-                       IsLetter((*places.directory)[0]);
+                       IsAsciiLetter((*places.directory)[0]);
   if (dosForm) {
     // Typed on the command line, in the locale's character set.
     auto cp437 = LocaleCharset::OfLocale()->ToCp437(*places.directory);

@@ -3,6 +3,7 @@
 // routines.
 #include "app/set_values.h"
 
+#include "app/quoted.h"
 #include "fields/fields.h"
 #include "form/choices.h"
 #include "form/form_state.h"
@@ -11,16 +12,6 @@
 
 namespace tav {
 namespace {
-
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
-
-// ASCII letters compared without their case, as the option texts are given.
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (UpperCased(a.substr(i, 1)) != UpperCased(b.substr(i, 1))) return false;
-  return true;
-}
 
 std::string Names() {
   std::string out;
@@ -108,7 +99,7 @@ bool ParseSetting(const std::string& text, Setting& setting, std::string& proble
 
   if (r->text == nullptr) {
     for (std::size_t i = 0; i < r->options.size(); ++i) {
-      if (SameLetters(OptionName(r->options[i]), value)) {
+      if (SameAsciiLetters(OptionName(r->options[i]), value)) {
         setting.choice = static_cast<int>(i) + 1;
         return true;
       }
@@ -155,9 +146,9 @@ void ApplySetting(const Setting& s) {
     return;
   }
   // The tagline file: its fixed name, the reader's own file, or an Other name.
-  if (SameLetters(s.value, taglinefile::kDefaultName)) {
+  if (SameAsciiLetters(s.value, taglinefile::kDefaultName)) {
     f.*r.choice = taglinefile::kDefault;
-  } else if (!f.readerTaglineFile.empty() && SameLetters(s.value, f.readerTaglineFile)) {
+  } else if (!f.readerTaglineFile.empty() && SameAsciiLetters(s.value, f.readerTaglineFile)) {
     f.*r.choice = taglinefile::kReader;
   } else {
     f.*r.text = s.value;

@@ -12,19 +12,11 @@
 #include <vector>
 
 #include "dos/dos_errors.h"
+#include "form/ascii.h"
 #include "platform/cp437.h"
 
 namespace tav {
 namespace {
-
-char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  return true;
-}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -38,12 +30,10 @@ std::string MatchComponent(const std::string& dir, const std::string& name) {
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(base.c_str()), ::closedir);
   if (!d) return name;
   while (dirent* e = ::readdir(d.get())) {
-    if (SameIgnoringCase(e->d_name, name)) return e->d_name;
+    if (SameAsciiLetters(e->d_name, name)) return e->d_name;
   }
   return name;
 }
-
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Where the working directory stands among the DOS directories.
 enum class WorkingDir {
@@ -64,7 +54,7 @@ struct Drives {
   std::array<Drive, 26> drives;
   char current = 'C';
   WorkingDir working = WorkingDir::kOffDrive;
-  Drive& Of(char letter) { return drives[static_cast<std::size_t>(FoldCase(letter) - 'A')]; }
+  Drive& Of(char letter) { return drives[static_cast<std::size_t>(AsciiUpper(letter) - 'A')]; }
   // The host directory of the drive's root, ending in "/".
   std::string Root(char letter) {
     const std::string& d = Of(letter).dir;
@@ -122,26 +112,26 @@ std::string HostPath(const std::string& start, const std::vector<std::string>& p
 }  // namespace
 
 void MapDrive(char letter, const std::string& hostDir, bool readOnly) {
-  if (!IsDriveLetter(letter) || hostDir.empty()) return;
+  if (!IsAsciiLetter(letter) || hostDir.empty()) return;
   gDrives.Of(letter).dir = hostDir;
   gDrives.Of(letter).readOnly = readOnly;
 }
 
 void SetDriveReadOnly(char letter) {
-  if (IsDriveLetter(letter)) gDrives.Of(letter).readOnly = true;
+  if (IsAsciiLetter(letter)) gDrives.Of(letter).readOnly = true;
 }
 
 void SetCurrentDrive(char letter) {
-  if (!IsDriveLetter(letter) || FoldCase(letter) == gDrives.current) return;
-  gDrives.current = FoldCase(letter);
+  if (!IsAsciiLetter(letter) || AsciiUpper(letter) == gDrives.current) return;
+  gDrives.current = AsciiUpper(letter);
   gDrives.working = WorkingDir::kElsewhere;
 }
 
 void ChangeDirectory(std::string_view dosDir) {
   if (auto nul = dosDir.find('\0'); nul != std::string_view::npos) dosDir = dosDir.substr(0, nul);
   char drive = gDrives.current;
-  if (dosDir.size() >= 2 && dosDir[1] == ':' && IsDriveLetter(dosDir[0])) {
-    drive = FoldCase(dosDir[0]);
+  if (dosDir.size() >= 2 && dosDir[1] == ':' && IsAsciiLetter(dosDir[0])) {
+    drive = AsciiUpper(dosDir[0]);
     dosDir.remove_prefix(2);
   }
   const bool rooted = !dosDir.empty() && (dosDir[0] == '\\' || dosDir[0] == '/');
@@ -179,8 +169,8 @@ std::string DosToHostPath(std::string_view dosName) {
   if (auto nul = dosName.find('\0'); nul != std::string_view::npos) dosName = dosName.substr(0, nul);
   if (dosName.empty()) return {};
   char drive = gDrives.current;
-  if (dosName.size() >= 2 && dosName[1] == ':' && IsDriveLetter(dosName[0])) {
-    drive = FoldCase(dosName[0]);
+  if (dosName.size() >= 2 && dosName[1] == ':' && IsAsciiLetter(dosName[0])) {
+    drive = AsciiUpper(dosName[0]);
     dosName.remove_prefix(2);
   }
   const bool rooted = !dosName.empty() && (dosName[0] == '\\' || dosName[0] == '/');
@@ -211,8 +201,8 @@ std::string DosToHostPath(std::string_view dosName) {
 bool IsOnReadOnlyDrive(std::string_view dosName) {
   if (auto nul = dosName.find('\0'); nul != std::string_view::npos) dosName = dosName.substr(0, nul);
   char drive = gDrives.current;
-  if (dosName.size() >= 2 && dosName[1] == ':' && IsDriveLetter(dosName[0])) {
-    drive = FoldCase(dosName[0]);
+  if (dosName.size() >= 2 && dosName[1] == ':' && IsAsciiLetter(dosName[0])) {
+    drive = AsciiUpper(dosName[0]);
   } else if (gDrives.working == WorkingDir::kOffDrive &&
              !(!dosName.empty() && (dosName[0] == '\\' || dosName[0] == '/'))) {
     return false;  // relative to a working directory that is on no drive

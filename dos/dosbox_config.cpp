@@ -10,25 +10,17 @@
 #include <memory>
 
 #include "dos/option_file.h"
+#include "form/ascii.h"
 
 namespace tav {
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
 }
 
 // The words of a command's arguments as DOSBox splits them: blanks between
@@ -57,7 +49,8 @@ bool SplitWords(std::string_view text, std::vector<std::string>& words) {
 
 // "c" or "c:" as the drive letter, upper-cased; 0 when the word is neither.
 char DriveOf(const std::string& word) {
-  if ((word.size() == 1 || (word.size() == 2 && word[1] == ':')) && IsLetter(word[0])) return Upper(word[0]);
+  if ((word.size() == 1 || (word.size() == 2 && word[1] == ':')) && IsAsciiLetter(word[0]))
+    return AsciiUpper(word[0]);
   return 0;
 }
 
@@ -67,7 +60,7 @@ std::string DriveName(char drive) { return std::string(1, drive) + ":"; }
 bool TakesValue(const std::string& option) {
   static const std::array<const char*, 5> kWithValue = {"-t", "-size", "-freesize", "-label", "-usecd"};
   for (const char* o : kWithValue)
-    if (SameIgnoringCase(option, o)) return true;
+    if (SameAsciiLetters(option, o)) return true;
   return false;
 }
 
@@ -76,7 +69,7 @@ bool TakesValue(const std::string& option) {
 bool LeavesThePlace(std::string_view command) {
   static const std::array<const char*, 6> kNeutral = {"ECHO", "REM", "CLS", "SET", "PATH", "PROMPT"};
   for (const char* c : kNeutral)
-    if (SameIgnoringCase(command, c)) return true;
+    if (SameAsciiLetters(command, c)) return true;
   return false;
 }
 
@@ -115,7 +108,7 @@ class Parser {
       if (line[0] == '[') {
         const std::size_t close = line.find(']');
         if (close != std::string_view::npos)
-          inAutoexec = SameIgnoringCase(line.substr(1, close - 1), "autoexec");
+          inAutoexec = SameAsciiLetters(line.substr(1, close - 1), "autoexec");
         continue;
       }
       if (inAutoexec) Command(line, number);
@@ -131,7 +124,7 @@ class Parser {
 
   void Command(std::string_view line, int number) {
     if (line[0] == '@') line = Trimmed(line.substr(1));
-    if (line.size() == 2 && line[1] == ':' && IsLetter(line[0])) return DriveLine(Upper(line[0]));
+    if (line.size() == 2 && line[1] == ':' && IsAsciiLetter(line[0])) return DriveLine(AsciiUpper(line[0]));
     // The command's name ends at a blank, and "cd.." and "cd\DIR" are CD too.
     std::size_t nameEnd = 0;
     while (nameEnd < line.size() && !IsBlank(line[nameEnd]) && line[nameEnd] != '\\' &&
@@ -139,10 +132,10 @@ class Parser {
       ++nameEnd;
     const std::string_view name = line.substr(0, nameEnd);
     const std::string_view rest = line.substr(nameEnd);
-    if (SameIgnoringCase(name, "mount")) return Mount(rest, number);
-    if (SameIgnoringCase(name, "imgmount")) return ImageMount(rest, number);
+    if (SameAsciiLetters(name, "mount")) return Mount(rest, number);
+    if (SameAsciiLetters(name, "imgmount")) return ImageMount(rest, number);
     if (!tracking_) return;
-    if (SameIgnoringCase(name, "cd") || SameIgnoringCase(name, "chdir")) return ChangeDir(rest, number);
+    if (SameAsciiLetters(name, "cd") || SameAsciiLetters(name, "chdir")) return ChangeDir(rest, number);
     if (!LeavesThePlace(name)) tracking_ = false;  // a program or batch file: what it changes is unknown
   }
 
@@ -173,9 +166,9 @@ class Parser {
         args.push_back(w);
       } else if (TakesValue(w)) {
         if (i + 1 == words.size()) return Bad(number, "mount: option " + w + " needs a value");
-        if (SameIgnoringCase(w, "-t")) type = words[i + 1];
+        if (SameAsciiLetters(w, "-t")) type = words[i + 1];
         ++i;
-      } else if (SameIgnoringCase(w, "-u")) {
+      } else if (SameAsciiLetters(w, "-u")) {
         unmount = true;
       }
       // Any other option is a switch that leaves the directory a directory.
@@ -192,12 +185,12 @@ class Parser {
     if (args.size() > 2)
       return Bad(number, "mount: more than one directory for drive " + DriveName(drive) +
                              " (a name with blanks goes in double quotes)");
-    if (SameIgnoringCase(type, "overlay")) {
+    if (SameAsciiLetters(type, "overlay")) {
       cfg_.notes.push_back({number, "drive " + DriveName(drive) + " an overlay, skipped"});
       return;
     }
-    const bool cdrom = SameIgnoringCase(type, "cdrom") || SameIgnoringCase(type, "iso");
-    if (!type.empty() && !SameIgnoringCase(type, "dir") && !SameIgnoringCase(type, "floppy") && !cdrom)
+    const bool cdrom = SameAsciiLetters(type, "cdrom") || SameAsciiLetters(type, "iso");
+    if (!type.empty() && !SameAsciiLetters(type, "dir") && !SameAsciiLetters(type, "floppy") && !cdrom)
       return Bad(number, "mount: unknown type '" + type + "'");
     if (const DosboxMount* first = Mounted(drive)) {
       cfg_.notes.push_back({number, "drive " + DriveName(drive) + " is mounted already (line " +
@@ -214,7 +207,7 @@ class Parser {
     std::string type;
     for (std::size_t i = 0; i < words.size(); ++i) {
       const std::string& w = words[i];
-      if (SameIgnoringCase(w, "-t") && i + 1 < words.size()) {
+      if (SameAsciiLetters(w, "-t") && i + 1 < words.size()) {
         type = words[++i];
       } else if (drive == 0 && (w.empty() || w[0] != '-')) {
         drive = DriveOf(w);
@@ -224,7 +217,7 @@ class Parser {
       }
     }
     if (drive != 0) images_.push_back(drive);
-    if (drive != 0 && (SameIgnoringCase(type, "iso") || SameIgnoringCase(type, "cdrom")))
+    if (drive != 0 && (SameAsciiLetters(type, "iso") || SameAsciiLetters(type, "cdrom")))
       cfg_.readOnlyImages.push_back(drive);
     cfg_.notes.push_back({number, (drive != 0 ? "drive " + DriveName(drive) + " " : std::string()) +
                                       "a disk image (imgmount), skipped"});
@@ -237,8 +230,8 @@ class Parser {
       return Bad(number, "cd: more than one directory");
     char drive = cfg_.currentDrive.value_or(0);
     std::string path(arg);
-    if (path.size() >= 2 && path[1] == ':' && IsLetter(path[0])) {
-      drive = Upper(path[0]);
+    if (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0])) {
+      drive = AsciiUpper(path[0]);
       path.erase(0, 2);
       if (path.empty()) return;  // "cd X:" only shows it
     } else if (path.empty()) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "form/ascii.h"
 #include "platform/cp437.h"
 
 namespace tav {
@@ -14,9 +15,7 @@ namespace {
 const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
 
 bool IsUtf8Name(std::string name) {
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : name) c = AsciiUpper(c);
   return name == "UTF-8" || name == "UTF8";
 }
 

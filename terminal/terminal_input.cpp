@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "form/ascii.h"
 #include "platform/cp437.h"
 #include "terminal/key_sequences.h"
 
@@ -122,12 +123,12 @@ std::optional<PcKey> KeyOfCode(int code, int modifiers, ModifierBits bits) {
       if (sc == 0) return std::nullopt;
       return PcKey::Extended(sc, shift::kAlt);
     }
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool letter = IsAsciiLetter(static_cast<char>(c));
     if (ctrl) {
       if (!letter) return std::nullopt;
       return PcKey::Char(static_cast<std::uint8_t>(c & 0x1F));
     }
-    if (shifted && c >= 'a' && c <= 'z') return PcKey::Char(static_cast<std::uint8_t>(c - 'a' + 'A'));
+    if (shifted) return PcKey::Char(static_cast<std::uint8_t>(AsciiUpper(static_cast<char>(c))));
     return PcKey::Char(c);
   }
   if ((code == static_cast<int>(kMetaX) || code == static_cast<int>(kMetaShiftX)) && !ctrl) {

@@ -9,6 +9,7 @@
 
 #include "app_harness.h"
 #include "form/form_state.h"
+#include "form/form_text.h"
 #include "form/traps.h"
 #include "platform/keys.h"
 
@@ -83,8 +84,7 @@ TEST(AppEntry, LongDirectoryScrollsWhileTypingAndShowsItsStartAfterwards) {
   HeadlessPc pc(true, 0);
   std::string value;
   for (int i = 0; i < 60; ++i) value += static_cast<char>('a' + i % 26);
-  std::string upper = value;
-  for (char& ch : upper) ch = static_cast<char>(ch - 'a' + 'A');
+  const std::string upper = UpperCased(value);
   std::string window;
   int cursorCol = 0;
   std::uint8_t attr = 0;

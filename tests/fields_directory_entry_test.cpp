@@ -45,7 +45,7 @@ TEST_P(TrailingBackslashes, AreRemovedAfterTheEntry) {
   form.script().Text(c.typed).Char(endKey);
   entry.routine();
   EXPECT_EQ(value, c.stored);
-  std::string shown = UpperCase(c.stored);
+  std::string shown = UpperCased(c.stored);
   EXPECT_EQ(form.pc.Text(entry.row, 23, 57), shown.append(57 - shown.size(), ' '));
   EXPECT_EQ(form.Attrs(entry.row, 23, 57), std::string(57, '.'));
   EXPECT_TRUE(form.script().ScriptDone());
@@ -98,12 +98,12 @@ TEST(DirectoryEntry, LongValueShowsItsEndWhileTypingAndItsStartAfter) {
     value.clear();
     form.script().Text(seventy);
     EXPECT_THROW(entry.routine(), InputExhausted);
-    EXPECT_EQ(form.pc.Text(entry.row, 23, 57), UpperCase(seventy.substr(13)));
+    EXPECT_EQ(form.pc.Text(entry.row, 23, 57), UpperCased(seventy.substr(13)));
     EXPECT_EQ(form.con().cursorCol(), 80);
     form.script().Char('\r');
     entry.routine();
     EXPECT_EQ(value, seventy);
-    EXPECT_EQ(form.pc.Text(entry.row, 23, 57), UpperCase(seventy.substr(0, 57)));
+    EXPECT_EQ(form.pc.Text(entry.row, 23, 57), UpperCased(seventy.substr(0, 57)));
     // Nothing beyond the field's 57 columns: column 80 and the next row stay blank.
     EXPECT_EQ(form.pc.Text(entry.row, 80, 1), " ");
     EXPECT_EQ(form.pc.Row(entry.row + 1), "");

@@ -193,7 +193,7 @@ TEST(LineEntry, OtherFileNameLimitAndCursor) {
     EXPECT_EQ(form.con().cursorRow(), 22);
     EXPECT_EQ(form.con().cursorCol(), 35 + static_cast<int>(kept));
     EXPECT_TRUE(form.con().cursorVisible());
-    std::string shown = UpperCase(typed.substr(0, kept));
+    std::string shown = UpperCased(typed.substr(0, kept));
     EXPECT_EQ(form.pc.Text(22, 35, 12), shown.append(12 - kept, ' '));
   }
   form.script().Char('\b').Char('z').Char('Y').Char('\r');
@@ -225,7 +225,7 @@ TEST(LineEntry, SixtyCharacterDirectoryScrollsTheWindow) {
         SCOPED_TRACE(std::string(use.name) + " backspaces " + std::to_string(c.backspaces));
         const int row = use.settings->row;
         EXPECT_EQ(value, sixty.substr(0, 60 - static_cast<std::size_t>(c.backspaces)));
-        std::string window = UpperCase(sixty.substr(c.firstShown, c.shownLength));
+        std::string window = UpperCased(sixty.substr(c.firstShown, c.shownLength));
         window.append(57 - c.shownLength, ' ');
         EXPECT_EQ(form.pc.Text(row, 23, 57), window);
         EXPECT_EQ(form.Attrs(row, 23, 57), std::string(57, color ? 'E' : 'H'));

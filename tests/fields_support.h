@@ -24,13 +24,6 @@ inline constexpr std::uint8_t kMonoEdit = 0x70;    // 0 on 7
 
 inline PcKey Ext(std::uint8_t scanCode, std::uint8_t flags = 0) { return PcKey::Extended(scanCode, flags); }
 
-// Only a to z change, as on the form.
-inline std::string UpperCase(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
-
 // The DOS spelling of a host directory: "\tmp\x" for /tmp/x.
 inline std::string DosPath(const std::filesystem::path& host) {
   std::string s = host.string();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "form/form_text.h"
 #include "program_run.h"
 #include "tmux_session.h"
 
@@ -19,8 +20,6 @@ inline constexpr unsigned char kCp437EAcute = 0x82;
 // CP437 text as the terminal shows and types it (the ASCII letters and the
 // e acute that the tests use).
 std::string Utf8(const std::string& cp437);
-// Only the letters a to z change, as the program upper-cases.
-std::string UpperCased(std::string text);
 // The text of a pane, one line a row, trailing blanks removed.
 std::vector<std::string> Lines(const std::string& text);
 
