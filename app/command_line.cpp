@@ -273,20 +273,21 @@ int RunCommandLine(int argc, char* const* argv, const char* name) {
   // Without a terminal to follow, --set writes the colour screen code, or
   // keeps the loaded file's.
   bool colorScreen = true;
+  FormStart start;
   if (cl.load) {
     const std::string path = AbsoluteHostPath(DosToHostPath(kConfigFileName));
     const ConfigFileRead r = ReadConfigFile(path);
-    if (r.outcome == ConfigFileRead::kMissing) {
-      StartFromConfig(std::nullopt);
-    } else if (r.outcome == ConfigFileRead::kRead) {
-      StartFromConfig(r.read.settings);
+    if (r.outcome == ConfigFileRead::kRead) {
+      start = FormStart{true, r.read.settings};
       colorScreen = r.read.settings.colorScreen == 1;
+    } else if (r.outcome == ConfigFileRead::kMissing) {
+      start = FormStart{true, std::nullopt};
     } else {
       return Fail(name, path + ": " + ReadProblem(r));
     }
   }
-  if (!cl.settings.empty()) return SaveSettings(name, settings, colorScreen);
-  return RunInTerminal(name, std::nullopt, cl.terminalColors ? Palette::kTerminal : Palette::kPc);
+  if (!cl.settings.empty()) return SaveSettings(name, settings, colorScreen, start);
+  return RunInTerminal(name, std::nullopt, cl.terminalColors ? Palette::kTerminal : Palette::kPc, start);
 }
 
 }  // namespace tav

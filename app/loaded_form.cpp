@@ -16,12 +16,6 @@
 namespace tav {
 namespace {
 
-struct Pending {
-  bool active = false;
-  std::optional<FormState> settings;
-};
-Pending gPending;
-
 // The note, centred on row 8 in the form text colour, written into the
 // screen cells so that the cursor and colours of the program stay as they
 // are; the first key puts the row back as it was.
@@ -43,17 +37,13 @@ void ShowNote() {
 
 }  // namespace
 
-void StartFromConfig(std::optional<FormState> settings) { gPending = Pending{true, std::move(settings)}; }
-
-void StartFromStartValues() { gPending = Pending{}; }
-
-void ShowLoadedValues() {
-  if (!gPending.active) return;
-  if (!gPending.settings) {
+void ShowLoadedValues(const FormStart& start) {
+  if (!start.load) return;
+  if (!start.loaded) {
     ShowNote();
     return;
   }
-  const FormState& s = *gPending.settings;
+  const FormState& s = *start.loaded;
   FormState& f = Form();
   // The show-only requests stay as DrawForm left them.
   const int otherShowOnly = f.otherShowOnly;
@@ -69,7 +59,7 @@ void ShowLoadedValues() {
   // The choice fields top down: the reader sets its own tagline file, the
   // style shows or hides the Tagline file row.
   for (const FormRow& row : FormRows()) {
-    if (row.choice == nullptr || row.text != nullptr) continue;
+    if (row.choice == nullptr || row.text != nullptr || !HeldInConfig(row)) continue;
     f.*row.choice = s.*row.choice;
     RoutineOf(row.routine)();
   }

@@ -7,17 +7,19 @@
 
 namespace tav {
 
-// The values the next run of the program starts from: `settings` as
-// ReadConfigBytes gives them, or nullopt when there was no TAV.CFG to load
-// (the form keeps its start values and says so on row 8 until the first key).
-void StartFromConfig(std::optional<FormState> settings);
-// Runs start from the start values again (the program without --load).
-void StartFromStartValues();
+// What a run of the form starts from: its start values, or with --load the
+// values of TAV.CFG as ReadConfigBytes gives them.
+struct FormStart {
+  bool load = false;                // --load
+  std::optional<FormState> loaded;  // none when there was no TAV.CFG to load
+};
 
 // After DrawForm: shows the loaded values on the form, each through its
-// field's routine, or the note that there was nothing to load. Without
-// StartFromConfig nothing happens.
-void ShowLoadedValues();
+// field's routine, or the note that there was nothing to load (the form
+// keeps its start values and says so on row 8 until the first key). A field
+// that TAV.CFG does not hold stays on the option it starts on. Without
+// --load nothing happens.
+void ShowLoadedValues(const FormStart& start);
 
 // The note on row 8 when --load found no TAV.CFG.
 inline constexpr const char* kNothingLoadedNote = "No TAV.CFG to load here: the form shows the start values.";

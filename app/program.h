@@ -2,18 +2,20 @@
 // and the ways out. Returns the exit status.
 #pragma once
 
+#include "app/loaded_form.h"
+
 namespace tav {
 
-// Start-up and the form drawn with its start values (or, after
-// StartFromConfig, the loaded ones): where the main loop begins. A failure
-// throws DosError.
-void StartForm();
+// Start-up and the form drawn with its start values, then the loaded ones
+// shown over them when `start` has some: where the main loop begins. A
+// failure throws DosError.
+void StartForm(const FormStart& start);
 
 // Runs the program on the installed console (see Con()). Ends by throwing
 // ProgramEnd or, when the error trap is not yet armed, a DosError.
-void RunProgram();
+void RunProgram(const FormStart& start = {});
 
 // RunProgram with the ways out caught: the exit status.
-int RunProgramToEnd();
+int RunProgramToEnd(const FormStart& start = {});
 
 }  // namespace tav

@@ -151,14 +151,14 @@ std::string SignalCause(int sig) {
   return "stopped by " + name + " (" + ::strsignal(sig) + ")";
 }
 
-int RunSave(const char* name, const std::vector<Setting>& settings, bool colorScreen,
+int RunSave(const char* name, const std::vector<Setting>& settings, bool colorScreen, const FormStart& start,
             EndSignalsHeld& signals) {
   SetBackend backend(colorScreen, signals);
   Console console(backend);
   ConsoleScope scope(console);
   backend.Attach(console);
   try {
-    StartForm();
+    StartForm(start);
     for (const Setting& s : settings) ApplySetting(s);
     StreamReport report(name);
     return RunSaveSequence(report) ? 0 : 2;
@@ -179,9 +179,10 @@ int RunSave(const char* name, const std::vector<Setting>& settings, bool colorSc
 
 }  // namespace
 
-int SaveSettings(const char* name, const std::vector<Setting>& settings, bool colorScreen) {
+int SaveSettings(const char* name, const std::vector<Setting>& settings, bool colorScreen,
+                 const FormStart& start) {
   EndSignalsHeld signals;
-  const int status = RunSave(name, settings, colorScreen, signals);
+  const int status = RunSave(name, settings, colorScreen, start, signals);
   // Whatever the save's outcome, a signal that came ends the program now that
   // it is reported, and the parent learns so.
   if (const int sig = signals.Came(); sig != 0) {

@@ -13,10 +13,16 @@
 namespace tav {
 namespace {
 
-std::string Names() {
+std::string Names(std::span<const FormRow> fields) {
   std::string out;
-  for (const FormRow& r : FormRows()) out += std::string(out.empty() ? "" : ", ") + r.name;
+  for (const FormRow& r : fields) out += std::string(out.empty() ? "" : ", ") + r.name;
   return out;
+}
+
+const FormRow* Named(std::span<const FormRow> fields, std::string_view name) {
+  for (const FormRow& r : fields)
+    if (name == r.name) return &r;
+  return nullptr;
 }
 
 // "A, B or C": the options a choice field offers, as the form shows them.
@@ -80,17 +86,22 @@ std::string RefusedIn(const std::string& text, bool otherFileName) {
 
 }  // namespace
 
-bool ParseSetting(const std::string& text, Setting& setting, std::string& problem) {
+bool ParseSetting(const std::string& text, Setting& setting, std::string& problem,
+                  std::span<const FormRow> fields) {
   const std::string where = "--set " + Quoted(text) + ": ";
   const std::size_t eq = text.find('=');
   if (eq == std::string::npos) {
-    problem = where + "expected NAME=VALUE, NAME one of " + Names();
+    problem = where + "expected NAME=VALUE, NAME one of " + Names(fields);
     return false;
   }
   const std::string name = text.substr(0, eq);
-  const FormRow* r = FormRowNamed(name);
+  const FormRow* r = Named(fields, name);
   if (r == nullptr) {
-    problem = where + "no field is called " + Quoted(name) + "; the names are " + Names();
+    problem = where + "no field is called " + Quoted(name) + "; the names are " + Names(fields);
+    return false;
+  }
+  if (!HeldInConfig(*r)) {
+    problem = where + "TAV.CFG does not hold the " + r->noun + ", so --set cannot save it";
     return false;
   }
   setting = Setting{r, {}, 0};

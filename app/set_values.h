@@ -3,6 +3,7 @@
 // routines apply a change.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,12 @@ struct Setting {
   int choice = 0;     // a choice field's option (1..N); 0 for a text
 };
 
-// Reads "NAME=VALUE" (the value in the locale's encoding). False with
-// `problem` set to one line naming what is wrong and what is valid.
-bool ParseSetting(const std::string& text, Setting& setting, std::string& problem);
+// Reads "NAME=VALUE" (the value in the locale's encoding), NAME one of
+// `fields`. False with `problem` set to one line naming what is wrong and
+// what is valid; a field that TAV.CFG does not hold is refused, as the save
+// would drop its value.
+bool ParseSetting(const std::string& text, Setting& setting, std::string& problem,
+                  std::span<const FormRow> fields = FormRows());
 
 // Sets the field on the running form and runs what its routines run after
 // such a change: the reader brings its own tagline file, the style None

@@ -92,18 +92,18 @@ void StartUp() {
 
 }  // namespace
 
-void StartForm() {
+void StartForm(const FormStart& start) {
   // Every run starts from the built-in start values; with --load the values
   // read from TAV.CFG are then shown over them.
   ResetForm();
   StartUp();
   DrawForm();
-  ShowLoadedValues();
+  ShowLoadedValues(start);
 }
 
-void RunProgram() {
+void RunProgram(const FormStart& start) {
   try {
-    StartForm();
+    StartForm(start);
     MainLoop();
   } catch (const QuitRequest&) {
     QuitWithoutSaving();
@@ -114,9 +114,9 @@ void RunProgram() {
   }
 }
 
-int RunProgramToEnd() {
+int RunProgramToEnd(const FormStart& start) {
   try {
-    RunProgram();
+    RunProgram(start);
   } catch (const ProgramEnd& end) {
     return end.status;
   }

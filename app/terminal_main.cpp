@@ -51,7 +51,8 @@ class ControllingTerminal {
 
 }  // namespace
 
-int RunInTerminal(const char* name, std::optional<std::chrono::milliseconds> boxStepPace, Palette palette) {
+int RunInTerminal(const char* name, std::optional<std::chrono::milliseconds> boxStepPace, Palette palette,
+                  const FormStart& start) {
   const ControllingTerminal tty;
   if (!tty.found()) {
     // Redirected input or output is fine as long as /dev/tty opens: say what is missing.
@@ -76,7 +77,7 @@ int RunInTerminal(const char* name, std::optional<std::chrono::milliseconds> box
   std::string failure;
   try {
     terminal->Enter(console);
-    RunProgram();
+    RunProgram(start);
   } catch (const ProgramEnd& end) {
     status = end.status;
     showScreen = end.showScreen;

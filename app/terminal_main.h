@@ -5,14 +5,15 @@
 #include <chrono>
 #include <optional>
 
+#include "app/loaded_form.h"
 #include "terminal/terminal_caps.h"
 
 namespace tav {
 
 // The exit status. `name` prefixes messages on standard error; `boxStepPace`
 // replaces the terminal's pause between the steps of a growing box;
-// `palette` is --colors's.
+// `palette` is --colors's; the form starts from `start`.
 int RunInTerminal(const char* name, std::optional<std::chrono::milliseconds> boxStepPace = std::nullopt,
-                  Palette palette = Palette::kPc);
+                  Palette palette = Palette::kPc, const FormStart& start = {});
 
 }  // namespace tav

@@ -15,6 +15,18 @@ inline constexpr unsigned char kMonoScreen = 0xAA;
 inline constexpr std::string_view kLineEnd = "\r\n";
 inline constexpr std::string_view kSignatureFile = "\\TAV.TXT";
 
+// Lines 2 to 4 hold the texts of the fields: the tagline file's Other name,
+// the signature directory and the work directory. A field with another text
+// would be lost on the way to the file.
+constexpr bool EveryTextHasALine() {
+  for (const FormRow& r : FormRows())
+    if (r.text != nullptr && r.text != &FormState::otherTaglineFile && r.text != &FormState::signatureDir &&
+        r.text != &FormState::workDir)
+      return false;
+  return true;
+}
+static_assert(EveryTextHasALine(), "TAV.CFG has no line for this field's text");
+
 // The choice (1..N) of field `r` whose code is `byte`; 0 when none has it.
 constexpr int ChoiceOf(const FormRow& r, unsigned char byte) {
   for (std::size_t i = 0; i < r.options.size(); ++i)

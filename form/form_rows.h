@@ -222,6 +222,11 @@ inline constexpr int kLastFieldRow = formtable::kRows.back().row;
 // The code bytes on line 1 of TAV.CFG: the screen's and one per coded field.
 inline constexpr int kCodeBytes = formtable::CodeBytes();
 
+// Whether TAV.CFG holds the field's value: a choice field by its code byte,
+// a field with a text on a line of its own (config/config_codes.h checks
+// that the file has a line for each).
+constexpr bool HeldInConfig(const FormRow& r) { return r.codePlace != 0 || r.text != nullptr; }
+
 // The row at screen row `row`, the field called `name`, the field whose code
 // byte stands at `place` on line 1 of TAV.CFG; null for none.
 const FormRow* FormRowAt(int row);

@@ -32,11 +32,11 @@
 
 namespace tav::test {
 
-// Runs the program on the installed console: its exit status when it ended,
+// Runs the program on the installed console from `start`: its exit status when it ended,
 // nothing when it stopped because the script was used up.
-inline std::optional<int> RunApp() {
+inline std::optional<int> RunApp(const FormStart& start = {}) {
   try {
-    return RunProgramToEnd();
+    return RunProgramToEnd(start);
   } catch (const InputExhausted&) {
     return std::nullopt;
   }

@@ -22,16 +22,14 @@ using test::ScratchDir;
 constexpr std::uint8_t kHighlight = 0x70;
 constexpr std::uint8_t kMissing = 0xFF;  // 31 on 7
 
-// StartFromConfig for the length of a test.
-struct Loading {
-  explicit Loading(const std::string& bytes) {
-    const ConfigReadResult r = ReadConfigBytes(bytes);
-    EXPECT_TRUE(r.ok()) << "line " << r.line << ": " << r.problem;
-    StartFromConfig(r.settings);
-  }
-  Loading() { StartFromConfig(std::nullopt); }
-  ~Loading() { StartFromStartValues(); }
-};
+// The start of a run with --load of `bytes`.
+FormStart Loading(const std::string& bytes) {
+  const ConfigReadResult r = ReadConfigBytes(bytes);
+  EXPECT_TRUE(r.ok()) << "line " << r.line << ": " << r.problem;
+  return FormStart{true, r.settings};
+}
+// With --load where there is no TAV.CFG.
+const FormStart kNothingToLoad{true, std::nullopt};
 
 struct LoadCase {
   const char* name;
@@ -68,9 +66,8 @@ TEST(AppLoad, TheLoadedValuesStandOnTheForm) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     if (c.taglineFile != nullptr) dir.Write("tags/"s + c.taglineFile, "one\r\ntwo\r\n");
-    Loading loading(c.bytes);
     HeadlessPc pc(true, 2);
-    ASSERT_EQ(RunApp(), std::nullopt) << "the program ended by itself";
+    ASSERT_EQ(RunApp(Loading(c.bytes)), std::nullopt) << "the program ended by itself";
 
     const FormState& f = Form();
     EXPECT_EQ(f.monitorChoice, 2);
@@ -114,10 +111,9 @@ TEST(AppLoad, SavingTheLoadedFormGivesTheSameBytes) {
     for (const char* name : {"TAGLINES.BW", "MY.TAG", "TAGLINES.TAV"})
       dir.Write("tags/"s + name, "a\r\nb\r\n");
     dir.Write("TAV.CFG", bytes);
-    Loading loading(bytes);
     HeadlessPc pc(true, 2);
     pc.backend.AltX();
-    ASSERT_EQ(RunApp(), 0);
+    ASSERT_EQ(RunApp(Loading(bytes)), 0);
     EXPECT_EQ(dir.Read("TAV.CFG"), bytes);
   }
 }
@@ -129,10 +125,9 @@ TEST(AppLoad, NothingToLoadIsNotedUntilTheFirstKey) {
   for (bool color : {true, false}) {
     SCOPED_TRACE(color ? "colour" : "monochrome");
     ScratchDir dir;
-    Loading nothing;
     {
       HeadlessPc pc(color, 0);
-      ASSERT_EQ(RunApp(), std::nullopt);
+      ASSERT_EQ(RunApp(kNothingToLoad), std::nullopt);
       EXPECT_EQ(pc.Row(8), std::string(11, ' ') + kNothingLoadedNote);
       EXPECT_EQ(pc.Attr(8, 12), color ? 0x3F : 0x0F);
       EXPECT_EQ(Form().readerChoice, 1);
@@ -142,7 +137,7 @@ TEST(AppLoad, NothingToLoadIsNotedUntilTheFirstKey) {
       HeadlessPc pc(color, 0);
       pc.backend.Key(key);
       if (key.extended()) pc.backend.Ext(scan::kDown);
-      ASSERT_EQ(RunApp(), std::nullopt);
+      ASSERT_EQ(RunApp(kNothingToLoad), std::nullopt);
       const std::string diff = GoldenScreen(color ? "start_color" : "start_mono").Compare(pc);
       EXPECT_TRUE(diff.empty()) << diff;
     }

@@ -16,6 +16,7 @@
 
 #include "app/command_line.h"
 #include "app/loaded_form.h"
+#include "app/set_values.h"
 #include "app_harness.h"
 #include "dos/dos_paths.h"
 #include "form/choices.h"
@@ -110,7 +111,6 @@ SetRun RunSet(const std::vector<std::string>& settings, std::vector<std::string>
   run.status = RunCommandLine(static_cast<int>(args.size()), argv.data(), "tavcfg");
   run.out = testing::internal::GetCapturedStdout();
   run.err = testing::internal::GetCapturedStderr();
-  StartFromStartValues();
   ClearDriveMappings();
   SetCurrentDrive('C');
   return run;
@@ -288,6 +288,27 @@ INSTANTIATE_TEST_SUITE_P(
                 {"signature-directory=sig", "signature-directory=\\"},
                 "no signature directory"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A field without a code byte or a line in TAV.CFG: the save would drop its
+// value, so --set refuses it instead of reporting it saved. The table here
+// holds such a field beside one that the file holds.
+TEST(SetRefused, AFieldThatTAVCFGDoesNotHold) {
+  static constexpr FormOption kOptions[] = {{.text = " On "}, {.text = " Off "}};
+  const FormRow fields[] = {FormRows().front(),
+                            {.name = "quotes",
+                             .noun = "quote style",
+                             .label = " Quotes:",
+                             .routine = FieldRoutine::kTearline,
+                             .choice = &FormState::tearlineChoice,
+                             .options = kOptions,
+                             .startChoice = 1}};
+  Setting setting;
+  std::string problem;
+  EXPECT_FALSE(ParseSetting("quotes=On", setting, problem, fields));
+  EXPECT_EQ(problem, "--set 'quotes=On': TAV.CFG does not hold the quote style, so --set cannot save it");
+  EXPECT_TRUE(ParseSetting("reader=OLX", setting, problem, fields)) << problem;
+  EXPECT_EQ(setting.choice, reader::kOlx);
+}
 
 // A save that fails: the reason on standard error, status 1, and what
 // TAV.CFG names stays as it was.

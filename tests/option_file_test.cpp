@@ -49,7 +49,6 @@ CommandRun RunTavcfg(std::vector<std::string> args) {
   run.status = RunCommandLine(static_cast<int>(args.size()), argv.data(), "tavcfg");
   run.out = testing::internal::GetCapturedStdout();
   run.err = testing::internal::GetCapturedStderr();
-  StartFromStartValues();
   ClearDriveMappings();
   SetCurrentDrive('C');
   return run;
