@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/pty_session.h"
+#include "support/pty_session.h"
 
 namespace {
 
-using bench::Clock;
+using tav::pty::Clock;
 
 constexpr std::size_t kBlock = 1 << 20;
 constexpr std::size_t kBlocks = 1024;  // 1 GiB
@@ -65,7 +65,7 @@ std::string FileText(const std::string& path) {
 }
 
 // Waits until the program's screen has settled after `keys`.
-void Keys(bench::PtySession& s, const std::string& keys) {
+void Keys(tav::pty::PtySession& s, const std::string& keys) {
   s.Send(keys);
   s.ReadUntilQuiet(kQuietMs);
 }
@@ -80,8 +80,8 @@ struct SaveRun {
 // Signature directory set to "." (Down four times, Enter, ".", Enter), then
 // Alt-X, which counts the file and saves.
 SaveRun SaveThroughForm(const std::string& tavcfg, const std::string& dir) {
-  bench::PtySession s({tavcfg}, 25, 80, dir);
-  bench::RequireForm(s.ReadUntilQuiet(kQuietMs), tavcfg);
+  tav::pty::PtySession s({tavcfg}, 25, 80, dir);
+  tav::pty::RequireForm(s.ReadUntilQuiet(kQuietMs), tavcfg);
   for (int i = 0; i < 4; ++i) Keys(s, "\x1b[B");
   Keys(s, "\r");
   Keys(s, ".");
@@ -89,9 +89,9 @@ SaveRun SaveThroughForm(const std::string& tavcfg, const std::string& dir) {
   const auto t0 = Clock::now();
   s.Send("\x1bx");
   std::string out;
-  const bench::ExitReport end = s.WaitExit(120000, &out);
+  const tav::pty::ExitReport end = s.WaitExit(120000, &out);
   SaveRun run;
-  run.saveMs = bench::Ms(Clock::now() - t0);
+  run.saveMs = tav::pty::Ms(Clock::now() - t0);
   if (!end.exited) throw std::runtime_error("tavcfg did not end after Alt-X");
   if (!WIFEXITED(end.status) || WEXITSTATUS(end.status) != 0 ||
       out.find("Your configuration has been saved.") == std::string::npos) {
@@ -111,10 +111,10 @@ SaveRun SaveThroughForm(const std::string& tavcfg, const std::string& dir) {
 
 // tavcfg started and left at once with Esc: what the program holds anyway.
 long BaselineKb(const std::string& tavcfg, const std::string& dir) {
-  bench::PtySession s({tavcfg}, 25, 80, dir);
+  tav::pty::PtySession s({tavcfg}, 25, 80, dir);
   s.ReadUntilQuiet(kQuietMs);
   s.Send("\x1b");
-  const bench::ExitReport end = s.WaitExit(5000);
+  const tav::pty::ExitReport end = s.WaitExit(5000);
   if (!end.exited) throw std::runtime_error("tavcfg did not end on Esc");
   return end.usage.ru_maxrss;
 }
@@ -154,8 +154,8 @@ int main(int argc, char** argv) {
     WriteOneLineFile(file);
     std::printf("  (file written in %.2f s)\n", std::chrono::duration<double>(Clock::now() - t0).count());
 
-    const bench::ExitReport wc = bench::RunQuietly({"wc", "-l", file});
-    const bench::ExitReport count = bench::RunQuietly({countFile, "--runs", "1", file});
+    const tav::pty::ExitReport wc = tav::pty::RunQuietly({"wc", "-l", file});
+    const tav::pty::ExitReport count = tav::pty::RunQuietly({countFile, "--runs", "1", file});
     if (!wc.exited || !count.exited || wc.status != 0 || count.status != 0)
       throw std::runtime_error("wc -l or tav_count_file failed");
     const long baseline = BaselineKb(tavcfg, dir);

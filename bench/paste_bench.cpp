@@ -22,16 +22,16 @@
 #include <vector>
 
 #include "bench/median.h"
-#include "bench/pty_session.h"
 #include "form/form_text.h"
+#include "support/pty_session.h"
 
 namespace {
 
-using bench::Clock;
 using bench::Median;
-using bench::Ms;
-using bench::PtySession;
-using bench::RequireForm;
+using tav::pty::Clock;
+using tav::pty::Ms;
+using tav::pty::PtySession;
+using tav::pty::RequireForm;
 
 constexpr int kRows = 25, kCols = 80;
 constexpr int kQuietMs = 200;
@@ -80,7 +80,7 @@ double PasteOnTheForm(const std::string& program, std::size_t bytes) {
   const std::string paste = PasteText(bytes, false) + "\x1b";
   const auto t0 = Clock::now();
   std::thread sender([&] { s.Send(paste); });
-  const bench::ExitReport report = s.WaitExit(120000);
+  const tav::pty::ExitReport report = s.WaitExit(120000);
   const auto t1 = Clock::now();
   sender.join();
   if (!report.exited) throw std::runtime_error("the program did not end on the ESC after the paste");

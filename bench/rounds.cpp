@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "bench/median.h"
-#include "bench/pty_session.h"
+#include "support/pty_session.h"
 
 namespace {
 
@@ -62,9 +62,9 @@ void ParseGoals(Command& c, const std::string& goals) {
 // Runs one command; its wall time in seconds, or a negative number when it failed.
 double Run(Command& c) {
   const auto t0 = std::chrono::steady_clock::now();
-  bench::ExitReport end;
+  tav::pty::ExitReport end;
   try {
-    end = bench::RunQuietly(c.argv);
+    end = tav::pty::RunQuietly(c.argv);
   } catch (const std::runtime_error&) {
     return -1;
   }

@@ -17,16 +17,16 @@
 #include <vector>
 
 #include "bench/median.h"
-#include "bench/pty_session.h"
+#include "support/pty_session.h"
 #include "terminal/terminal.h"
 
 namespace {
 
-using bench::Clock;
 using bench::Median;
-using bench::Ms;
-using bench::PtySession;
-using bench::RequireForm;
+using tav::pty::Clock;
+using tav::pty::Ms;
+using tav::pty::PtySession;
+using tav::pty::RequireForm;
 
 constexpr int kRows = 25, kCols = 80;
 // A screen is settled when the program has written nothing for this long.
@@ -46,7 +46,7 @@ const std::string kRight = "\x1b[C";
 const std::string kEsc = "\x1b";
 
 // Ends the program with Esc (quit without saving) and reports how it ended.
-bench::ExitReport Quit(PtySession& s) {
+tav::pty::ExitReport Quit(PtySession& s) {
   s.Send(kEsc);
   auto report = s.WaitExit(5000);
   if (!report.exited) throw std::runtime_error("the program did not end on Esc");
@@ -74,10 +74,10 @@ Bytes MeasureSession(const std::string& program, double idleSeconds) {
   RequireForm(start, program.c_str());
   b.startup = start.size();
 
-  const bench::CpuSample before = bench::SampleCpu(s.pid());
+  const tav::pty::CpuSample before = tav::pty::SampleCpu(s.pid());
   const auto t0 = Clock::now();
   b.idle = s.ReadFor(static_cast<int>(idleSeconds * 1000)).size();
-  const bench::CpuSample after = bench::SampleCpu(s.pid());
+  const tav::pty::CpuSample after = tav::pty::SampleCpu(s.pid());
   b.idleSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
   b.preciseCpu = after.onCpuNs != 0;
   b.idleCpuMs = b.preciseCpu ? static_cast<double>(after.onCpuNs - before.onCpuNs) / 1e6

@@ -10,10 +10,10 @@
 #include "form/form_state.h"
 #include "form/traps.h"
 #include "platform/console.h"
-#include "platform/headless.h"
 #include "platform/keys.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
+#include "support/scripted_backend.h"
 
 namespace tav::fuzz {
 namespace {
@@ -87,10 +87,10 @@ class Checker;
 
 // The headless backend with a look at the console each time the entry waits
 // for a key: that is when the user sees the window and the cursor.
-class CheckingBackend : public HeadlessBackend {
+class CheckingBackend : public ScriptedBackend {
  public:
   CheckingBackend(bool color, int buttons, Checker& checker)
-      : HeadlessBackend(color, buttons), checker_(checker) {}
+      : ScriptedBackend(color, buttons), checker_(checker) {}
   void WaitInput(Console& console) override;
 
  private:
@@ -264,7 +264,7 @@ class Checker {
 void CheckingBackend::WaitInput(Console& console) {
   checker_.AtWait(console);
   checker_.Handing();
-  HeadlessBackend::WaitInput(console);
+  ScriptedBackend::WaitInput(console);
 }
 
 // Every trap bound and enabled, as start-up leaves them.

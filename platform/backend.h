@@ -1,6 +1,7 @@
 // What a console backend supplies: input from the user, the presenting of the
-// screen, the beep and the adapter facts. The headless backend (tests) and the
-// terminal backend (the real program) implement it.
+// screen, the beep and the adapter facts. The terminal backend (the form in
+// a terminal) and the headless backend (--set, and the tests' scripted
+// console) implement it.
 #pragma once
 
 namespace tav {

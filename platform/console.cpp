@@ -143,7 +143,6 @@ void Console::RunTraps() {
 }
 
 void Console::Dispatch() {
-  ++dispatches_;
   backend_.AtDispatchPoint(*this);
   RunTraps();
 }

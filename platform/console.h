@@ -109,7 +109,6 @@ class Console {
   // no trap runs, the poll finds no key and the waits wait.
   void HoldInput(bool held) { inputHeld_ = held; }
   std::size_t queuedKeys() const { return keys_.size(); }
-  long dispatchCount() const { return dispatches_; }
 
  private:
   struct Trap {
@@ -143,7 +142,6 @@ class Console {
   bool inputHeld_ = false;
   std::deque<PcKey> keys_;
   std::array<Trap, kLastTrap + 1> traps_{};
-  long dispatches_ = 0;
   std::function<void()> beforeNextKey_;
   int presentHolds_ = 0;
 };

@@ -1,125 +1,38 @@
-// The headless backend: a console without a terminal, for tests and fuzzers.
-// Input is a script. Plain items are handed over one at a time whenever the
-// program asks for input and finds none (a poll, a wait, an idle pass), as if
-// the user typed them one after another. Triggered items arrive at a dispatch
-// point where their condition first holds: keys that come "during" a routine.
-// When the program would block with the script used up, the backend throws
-// InputExhausted, which ends a test run.
+// The headless backend: a console that no terminal shows, for --set, which
+// runs the form's routines and its save without a screen. Nothing is typed
+// into it: when a routine would wait for a key it throws InputExhausted.
+// The tests drive the same console with a script (tests/support).
 #pragma once
-
-#include <deque>
-#include <functional>
-#include <list>
-#include <string>
-#include <string_view>
-#include <variant>
-#include <vector>
 
 #include "platform/backend.h"
 #include "platform/console.h"
-#include "platform/keys.h"
 
 namespace tav {
 
+// A routine waited for input that nobody can give.
 struct InputExhausted {};
 
 class HeadlessBackend : public Backend {
  public:
-  struct MouseMove {
-    int x, y;
-  };
-  struct MouseButton {
-    int button;
-    bool down;
-  };
-  using Event = std::variant<PcKey, MouseMove, MouseButton>;
-  using Condition = std::function<bool(const Console&)>;
-
   explicit HeadlessBackend(bool color = true, int mouseButtons = 0)
       : color_(color), mouseButtons_(mouseButtons) {}
 
   // Installs the mouse (when the backend has one) into a console's driver.
   void Attach(Console& console) { console.mouse().Install(mouseButtons_); }
 
-  // --- the script
-  HeadlessBackend& Key(PcKey key) { return Add({key}); }
-  HeadlessBackend& Char(char c) { return Key(PcKey::Char(static_cast<std::uint8_t>(c))); }
-  HeadlessBackend& Text(std::string_view text);
-  HeadlessBackend& Ext(std::uint8_t scanCode, std::uint8_t flags = 0) {
-    return Key(PcKey::Extended(scanCode, flags));
-  }
-  HeadlessBackend& AltX() { return Ext(45, 8); }
-  // A click: the pointer moves to the cell (1-based), the button goes down and up.
-  HeadlessBackend& Click(int row, int col, int button = 0);
-  HeadlessBackend& Move(int row, int col) { return Add({MouseMove{(col - 1) * 8, (row - 1) * 8}}); }
-  // Several events handed over together, as one item.
-  HeadlessBackend& Add(std::vector<Event> events) {
-    items_.push_back(std::move(events));
-    return *this;
-  }
-  // Events that arrive at the first dispatch point where `when` holds.
-  HeadlessBackend& When(Condition when, std::vector<Event> events) {
-    triggered_.push_back({std::move(when), std::move(events)});
-    return *this;
-  }
-  // Events that arrive at dispatch point number `n` (counted by the console).
-  HeadlessBackend& AtDispatch(long n, std::vector<Event> events) {
-    return When([n](const Console& c) { return c.dispatchCount() >= n; }, std::move(events));
-  }
-  bool ScriptDone() const { return items_.empty() && triggered_.empty(); }
-
-  // --- observation
-  int beeps() const { return beeps_; }
-  int boxSteps() const { return boxSteps_; }
-  // Calls that can wait on a file or a device: how many came, how many of
-  // them found a screen changed since the one before, and the last screen
-  // on show before one.
-  int blockingCalls() const { return blockingCalls_; }
-  int changedBeforeBlocking() const { return changedBeforeBlocking_; }
-  const Screen& shownBeforeBlocking() const { return shownBeforeBlocking_; }
-  // Runs `observe` at every call that can wait, before the call.
-  void OnBlockingCall(std::function<void(const Console&)> observe) { onBlocking_ = std::move(observe); }
-  void SetColor(bool color) { color_ = color; }
-  // As if a signal that ends the program had come (0: none came); whether
-  // the program then held such signals off for its exit screen.
-  void NoteEndSignal(int sig) { endSignal_ = sig; }
-  bool endSignalsHeld() const { return endHeld_; }
-
   // --- Backend
-  void AtDispatchPoint(Console& console) override;
-  void PollInput(Console& console) override;
-  void WaitInput(Console& console) override;
-  void Beep() override { ++beeps_; }
+  void AtDispatchPoint(Console&) override {}
+  void PollInput(Console&) override {}
+  void WaitInput(Console&) override { throw InputExhausted{}; }
+  void Beep() override {}
   bool IsColor() const override { return color_; }
-  void PaceBoxStep(Console&) override { ++boxSteps_; }
-  void BeforeBlockingCall(Console& console) override;
-  void HoldEndSignals() override { endHeld_ = true; }
-  int endSignal() const override { return endSignal_; }
+  void PaceBoxStep(Console&) override {}
+
+ protected:
+  bool color_;
 
  private:
-  struct Triggered {
-    Condition when;
-    std::vector<Event> events;
-  };
-  void Deliver(Console& console, const std::vector<Event>& events);
-  bool DeliverNext(Console& console);
-
-  bool color_;
   int mouseButtons_;
-  std::deque<std::vector<Event>> items_;
-  std::list<Triggered> triggered_;
-  // The last item handed over by a wait held no key: the next poll leaves the
-  // script alone, so a click delivered while idle is seen by the next pass.
-  bool mouseOnlyPending_ = false;
-  int beeps_ = 0;
-  int boxSteps_ = 0;
-  int blockingCalls_ = 0;
-  int changedBeforeBlocking_ = 0;
-  Screen shownBeforeBlocking_;
-  bool anyShownBeforeBlocking_ = false;
-  std::function<void(const Console&)> onBlocking_;
-  int endSignal_ = 0;
-  bool endHeld_ = false;
 };
 
 }  // namespace tav

@@ -60,7 +60,7 @@ Outcome RunBurst(const Burst& b, bool together) {
   HeadlessPc pc(true, 2);
   for (const PcKey& key : b.before) pc.backend.Key(key);
   if (together) {
-    std::vector<HeadlessBackend::Event> events(b.keys.begin(), b.keys.end());
+    std::vector<ScriptedBackend::Event> events(b.keys.begin(), b.keys.end());
     pc.backend.Add(events);
   } else {
     for (const PcKey& key : b.keys) pc.backend.Key(key);

@@ -26,9 +26,9 @@
 #include "dos/dos_files.h"
 #include "form/form_state.h"
 #include "platform/cp437.h"
-#include "platform/headless.h"
 #include "platform/machine.h"
 #include "support/harness.h"
+#include "support/scripted_backend.h"
 
 namespace tav::test {
 

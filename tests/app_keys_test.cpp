@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- what else a pass does with the key it read
 
 // Disables trap 19 once the main loop runs, so that Alt-X reaches the poll.
-HeadlessBackend::Condition AltXToThePoll() {
+ScriptedBackend::Condition AltXToThePoll() {
   return [](const Console& c) {
     if (!InMainLoop(c) || !c.TrapEnabled(19)) return false;
     Con().DisableTrap(19);
@@ -211,8 +211,8 @@ TEST_P(AppKeyAndClickInOnePass, OnlyAStepKeyLeavesTheMouseOut) {
   ScratchDir dir;
   HeadlessPc pc(true, 2);
   if (c.altXToPoll) pc.backend.When(AltXToThePoll(), {});
-  pc.backend.Add({c.key, HeadlessBackend::MouseMove{53 * 8, 9 * 8}, HeadlessBackend::MouseButton{0, true},
-                  HeadlessBackend::MouseButton{0, false}});
+  pc.backend.Add({c.key, ScriptedBackend::MouseMove{53 * 8, 9 * 8}, ScriptedBackend::MouseButton{0, true},
+                  ScriptedBackend::MouseButton{0, false}});
   // A key for the save sequence to wait for once it refuses the empty directory.
   pc.backend.Char('z');
   ASSERT_EQ(RunApp(), std::nullopt);
@@ -263,17 +263,17 @@ TEST(AppAltX, ReachesTheLoopOnlyWithItsTrapOff) {
 TEST(AppAltX, RunsTheSaveByTrapPollAndFooter) {
   struct Way {
     const char* name;
-    std::function<void(HeadlessBackend&)> script;
+    std::function<void(ScriptedBackend&)> script;
     int beeps;
   };
   const Way ways[] = {
-      {"trap", [](HeadlessBackend& b) { b.AltX(); }, 1},
-      {"poll", [](HeadlessBackend& b) { b.When(AltXToThePoll(), {}).AltX(); }, 1},
-      {"footer column 2", [](HeadlessBackend& b) { b.Click(25, 2); }, 1},
-      {"footer column 30", [](HeadlessBackend& b) { b.Click(25, 30); }, 1},
-      {"footer column 31", [](HeadlessBackend& b) { b.Click(25, 31); }, 0},
-      {"footer column 1", [](HeadlessBackend& b) { b.Click(25, 1); }, 0},
-      {"right click on the button", [](HeadlessBackend& b) { b.Click(25, 10, 1); }, 0},
+      {"trap", [](ScriptedBackend& b) { b.AltX(); }, 1},
+      {"poll", [](ScriptedBackend& b) { b.When(AltXToThePoll(), {}).AltX(); }, 1},
+      {"footer column 2", [](ScriptedBackend& b) { b.Click(25, 2); }, 1},
+      {"footer column 30", [](ScriptedBackend& b) { b.Click(25, 30); }, 1},
+      {"footer column 31", [](ScriptedBackend& b) { b.Click(25, 31); }, 0},
+      {"footer column 1", [](ScriptedBackend& b) { b.Click(25, 1); }, 0},
+      {"right click on the button", [](ScriptedBackend& b) { b.Click(25, 10, 1); }, 0},
   };
   for (const Way& w : ways) {
     ScratchDir dir;

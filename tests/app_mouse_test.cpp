@@ -18,7 +18,7 @@ namespace {
 using test::HeadlessPc;
 using test::RunApp;
 using test::ScratchDir;
-using Event = HeadlessBackend::Event;
+using Event = ScriptedBackend::Event;
 using test::Click;
 using test::ClickName;
 using test::kClicks;
@@ -36,16 +36,16 @@ Values Now(bool ended) {
 // that every option is a change from one of them.
 struct Baseline {
   const char* name;
-  std::function<void(HeadlessBackend&)> keys;
+  std::function<void(ScriptedBackend&)> keys;
   Values values;
 };
 const Baseline kBaselines[] = {
     {"StartValues",
-     [](HeadlessBackend& b) { b.Ext(scan::kEnd); },
+     [](ScriptedBackend& b) { b.Ext(scan::kEnd); },
      {1, 1, 1, 1, 3, "TAGLINES.MR", "", "", "", 20, 0, false}},
     // Blue Wave style, no tearline, Monochrome, and Other named "x".
     {"OtherValues",
-     [](HeadlessBackend& b) {
+     [](ScriptedBackend& b) {
        b.Ext(scan::kDown).Ext(scan::kRight).Ext(scan::kDown).Ext(scan::kRight);
        b.Ext(scan::kDown).Ext(scan::kLeft).Ext(scan::kDown).Ext(scan::kDown).Ext(scan::kDown);
        b.Ext(scan::kLeft).Text("x\r").Ext(scan::kEnd);
@@ -139,9 +139,9 @@ TEST(AppMouse, ClickOnTheHiddenTaglineRow) {
   EXPECT_EQ(pc.Attr(22, 23) & 0x70, 0x70) << "shown as the chosen option";
 }
 
-Event Move(int row, int col) { return HeadlessBackend::MouseMove{(col - 1) * 8, (row - 1) * 8}; }
-Event Down(int button = 0) { return HeadlessBackend::MouseButton{button, true}; }
-Event Up(int button = 0) { return HeadlessBackend::MouseButton{button, false}; }
+Event Move(int row, int col) { return ScriptedBackend::MouseMove{(col - 1) * 8, (row - 1) * 8}; }
+Event Down(int button = 0) { return ScriptedBackend::MouseButton{button, true}; }
+Event Up(int button = 0) { return ScriptedBackend::MouseButton{button, false}; }
 
 // Several presses between two passes count as one click, and the click acts
 // where the pointer is when the pass looks, not where it was pressed.

@@ -32,7 +32,7 @@ std::string Row5(const std::string& reason) {
 
 struct WayOut {
   const char* name;
-  std::function<void(HeadlessBackend&)> script;
+  std::function<void(ScriptedBackend&)> script;
   std::string reason;  // what follows "saved - " on row 5
   int cursorRow;       // where the cursor is left, column 1
   int status;          // the exit status
@@ -72,7 +72,7 @@ TEST_P(AppNotSavedScreen, ReportsWhyAndEndsWithItsStatus) {
 
 // A condition for the script that, the first time `when` holds at a
 // dispatch point, fails as a file operation would.
-HeadlessBackend::Condition FailOnce(int number, std::function<bool(const Console&)> when) {
+ScriptedBackend::Condition FailOnce(int number, std::function<bool(const Console&)> when) {
   return [number, when, failed = false](const Console& c) mutable -> bool {
     if (!failed && when(c)) {
       failed = true;
@@ -85,28 +85,28 @@ HeadlessBackend::Condition FailOnce(int number, std::function<bool(const Console
 INSTANTIATE_TEST_SUITE_P(
     WaysOut, AppNotSavedScreen,
     ::testing::Values(
-        WayOut{"Esc", [](HeadlessBackend& b) { b.Char('\x1b'); }, "aborted by user.", 7, 0},
-        WayOut{"EscAfterWork", [](HeadlessBackend& b) { b.Ext(scan::kDown).Char('\r').Char('\x1b'); },
+        WayOut{"Esc", [](ScriptedBackend& b) { b.Char('\x1b'); }, "aborted by user.", 7, 0},
+        WayOut{"EscAfterWork", [](ScriptedBackend& b) { b.Ext(scan::kDown).Char('\r').Char('\x1b'); },
                "aborted by user.", 7, 0},
-        WayOut{"FooterColumn32", [](HeadlessBackend& b) { b.Click(25, 32); }, "aborted by user.", 7, 0},
-        WayOut{"FooterColumn59", [](HeadlessBackend& b) { b.Click(25, 59); }, "aborted by user.", 7, 0},
-        WayOut{"DiskFullInTheLoop", [](HeadlessBackend& b) { b.When(FailOnce(61, InMainLoop), {}); },
+        WayOut{"FooterColumn32", [](ScriptedBackend& b) { b.Click(25, 32); }, "aborted by user.", 7, 0},
+        WayOut{"FooterColumn59", [](ScriptedBackend& b) { b.Click(25, 59); }, "aborted by user.", 7, 0},
+        WayOut{"DiskFullInTheLoop", [](ScriptedBackend& b) { b.When(FailOnce(61, InMainLoop), {}); },
                "disk full.", 7, 1},
-        WayOut{"UnknownNumberInTheLoop", [](HeadlessBackend& b) { b.When(FailOnce(2, InMainLoop), {}); }, "",
+        WayOut{"UnknownNumberInTheLoop", [](ScriptedBackend& b) { b.When(FailOnce(2, InMainLoop), {}); }, "",
                6, 1},
         // A failure inside a trap routine, while it repaints the labels.
         WayOut{
             "MediaErrorInAFocusKey",
-            [](HeadlessBackend& b) {
+            [](ScriptedBackend& b) {
               b.Ext(scan::kDown).When(FailOnce(72, [](const Console&) { return Form().focusRow == 12; }), {});
             },
             "disk media error.", 7, 1},
         // Before the form is drawn: the trap is armed first of all.
         WayOut{"WriteProtectedAtStartUp",
-               [](HeadlessBackend& b) { b.When(FailOnce(70, [](const Console&) { return true; }), {}); },
+               [](ScriptedBackend& b) { b.When(FailOnce(70, [](const Console&) { return true; }), {}); },
                "disk is write protected.", 7, 1},
         WayOut{"OutOfMemory",
-               [](HeadlessBackend& b) {
+               [](ScriptedBackend& b) {
                  b.When(
                      [failed = false](const Console& c) mutable -> bool {
                        if (!failed && InMainLoop(c)) {
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                "out of memory.", 7, 1},
         // A failure that carries no number is still a failure, not the
         // user's choice to leave.
-        WayOut{"FailureWithoutNumber", [](HeadlessBackend& b) { b.When(FailOnce(0, InMainLoop), {}); }, "", 6,
+        WayOut{"FailureWithoutNumber", [](ScriptedBackend& b) { b.When(FailOnce(0, InMainLoop), {}); }, "", 6,
                1}),
     [](const auto& param) { return std::string(param.param.name); });
 

@@ -16,7 +16,7 @@ using test::ScratchDir;
 
 // Opens the Signature directory entry (End, Up: row 18), types `dir` and
 // ends the entry with Enter.
-void TypeSignatureDir(HeadlessBackend& b, const std::string& dir) {
+void TypeSignatureDir(ScriptedBackend& b, const std::string& dir) {
   b.Ext(scan::kEnd).Ext(scan::kUp).Char('\r').Text(dir).Char('\r');
 }
 

@@ -63,7 +63,7 @@ struct DriveC {
 // the first one only show the row, and a second click while the name is
 // being typed is dropped), the name and Enter. Then Alt-X, and a key for the
 // warning about a missing tagline file.
-void TypeOnTheForm(HeadlessBackend& b, const std::vector<std::string>& settings) {
+void TypeOnTheForm(ScriptedBackend& b, const std::vector<std::string>& settings) {
   std::string readerFile = reader::TaglineFile(reader::kSlmr);
   std::map<int, std::size_t> typed;  // the length of each row's text, which Backspace takes away
   for (const std::string& s : settings) {

@@ -265,8 +265,8 @@ TEST(LineEntry, RightButtonEndsOnlyTheSignatureDirectory) {
     value.clear();
     form.script()
         .Char('a')
-        .Add({HeadlessBackend::MouseButton{0, true}, HeadlessBackend::MouseButton{0, false},
-              HeadlessBackend::MouseButton{1, true}, HeadlessBackend::MouseButton{1, false}})
+        .Add({ScriptedBackend::MouseButton{0, true}, ScriptedBackend::MouseButton{0, false},
+              ScriptedBackend::MouseButton{1, true}, ScriptedBackend::MouseButton{1, false}})
         .Char('b')
         .Char('\r');
     LineEntry(value, *use.settings);
@@ -286,7 +286,7 @@ TEST(LineEntry, NoMouseCallWithoutAMouse) {
   const long before = form.con().mouse().calls();
   form.script()
       .Char('a')
-      .Add({HeadlessBackend::MouseButton{1, true}, HeadlessBackend::MouseButton{1, false}})
+      .Add({ScriptedBackend::MouseButton{1, true}, ScriptedBackend::MouseButton{1, false}})
       .Char('b')
       .Char('\r');
   LineEntry(Form().signatureDir, kSignatureDirSettings);

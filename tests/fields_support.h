@@ -43,7 +43,7 @@ struct FormPc {
   HeadlessPc pc;
   ScratchDir dir;
 
-  HeadlessBackend& script() { return pc.backend; }
+  ScriptedBackend& script() { return pc.backend; }
   Console& con() { return pc.console; }
 
   // Binds traps 11..19 as start-up does; Alt-X runs `altX`.

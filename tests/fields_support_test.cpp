@@ -9,7 +9,7 @@
 
 #include "form/traps.h"
 #include "platform/console.h"
-#include "platform/headless.h"
+#include "support/scripted_backend.h"
 
 namespace tav::test {
 

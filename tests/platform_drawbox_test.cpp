@@ -119,11 +119,11 @@ TEST(DrawBoxState, CursorAndConsoleColoursStayAsTheyWere) {
 }
 
 // Records the inner columns and rows of each drawing of a growing box.
-class GrowRecorder : public HeadlessBackend {
+class GrowRecorder : public ScriptedBackend {
  public:
   std::vector<std::pair<int, int>> columns, rows;
   void PaceBoxStep(Console& console) override {
-    HeadlessBackend::PaceBoxStep(console);
+    ScriptedBackend::PaceBoxStep(console);
     const Screen& s = console.screen();
     int top = 1;
     while (top <= 25 && s.at(top, 40).ch != 218 && s.at(top, 40).ch != 196) ++top;

@@ -37,7 +37,7 @@ const std::string kOld = "\xA9\xC0\xC6\xC8\xCB\r\nC:\\OLD\\TAGLINES.MR\r\nC:\\OL
 
 struct Noted {
   SaveStep step;
-  HeadlessBackend* backend = nullptr;
+  ScriptedBackend* backend = nullptr;
 };
 Noted gNote;
 

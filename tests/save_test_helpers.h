@@ -10,7 +10,7 @@
 #include "app/save_and_quit.h"
 #include "form/form_state.h"
 #include "platform/errors.h"
-#include "platform/headless.h"
+#include "support/scripted_backend.h"
 
 namespace tav::test {
 

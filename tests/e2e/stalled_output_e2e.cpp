@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/pty_session.h"
+#include "support/pty_session.h"
 #include "temp_dir.h"
 #include "tmux_session.h"
 
@@ -34,7 +34,7 @@ using namespace std::chrono_literals;
 constexpr int kRows = 25, kCols = 80;
 
 // Starts the program and reads its start-up until the form is complete.
-std::string StartAndReadForm(bench::PtySession& s) {
+std::string StartAndReadForm(tav::pty::PtySession& s) {
   const std::string out = s.ReadUntilQuiet(300);
   EXPECT_NE(out.find("Offline reader:"), std::string::npos) << "no form: " << out.size() << " bytes";
   return out;
@@ -42,7 +42,7 @@ std::string StartAndReadForm(bench::PtySession& s) {
 
 // Resizes the terminal back and forth without reading, until the terminal
 // holds as much unread output as it takes and the program has more to send.
-void FillTheTerminal(bench::PtySession& s) {
+void FillTheTerminal(tav::pty::PtySession& s) {
   for (int i = 0; i < 120; ++i) {
     if (i % 2 == 0) {
       s.Resize(30, 100);
@@ -57,13 +57,13 @@ void FillTheTerminal(bench::PtySession& s) {
 
 TEST(StalledTerminal, SigtermEndsTheProgramWhileTheTerminalDoesNotRead) {
   tav::e2e::TempDir dir("tavcfg-stalled");
-  bench::PtySession s({TAVCFG_BIN}, kRows, kCols, dir.path.string());
+  tav::pty::PtySession s({TAVCFG_BIN}, kRows, kCols, dir.path.string());
   StartAndReadForm(s);
   FillTheTerminal(s);
   ASSERT_GE(s.Unread(), 4000) << "the terminal's buffer did not fill up";
 
   ASSERT_EQ(kill(s.pid(), SIGTERM), 0);
-  const bench::ExitReport end = s.WaitExitUnread(10000);
+  const tav::pty::ExitReport end = s.WaitExitUnread(10000);
   ASSERT_TRUE(end.exited) << "the program did not end on SIGTERM while its output was not read";
   // It gives the terminal back and then ends by the signal itself, which a
   // shell reports as status 128 + 15.
@@ -123,7 +123,7 @@ TEST(StalledTerminal, ReadAgainTheTerminalShowsExactlyTheForm) {
   ASSERT_EQ(golden.text.size(), 25u);
   ASSERT_EQ(golden.attrs.size(), 25u);
   tav::e2e::TempDir dir("tavcfg-stalled");
-  bench::PtySession s({TAVCFG_BIN}, kRows, kCols, dir.path.string());
+  tav::pty::PtySession s({TAVCFG_BIN}, kRows, kCols, dir.path.string());
   std::string all = StartAndReadForm(s);
   FillTheTerminal(s);
   ASSERT_GE(s.Unread(), 4000) << "the terminal's buffer did not fill up";

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/headless.h"
+#include "support/scripted_backend.h"
 
 namespace tav::test {
 
@@ -20,7 +20,7 @@ struct HeadlessPc {
       : backend(color, mouseButtons), console(backend), scope(console) {
     backend.Attach(console);
   }
-  HeadlessBackend backend;
+  ScriptedBackend backend;
   Console console;
   ConsoleScope scope;
 

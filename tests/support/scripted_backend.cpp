@@ -1,8 +1,9 @@
-#include "platform/headless.h"
+// The scripted headless console: the script handed over, and what the program did noted.
+#include "support/scripted_backend.h"
 
 namespace tav {
 
-void HeadlessBackend::BeforeBlockingCall(Console& console) {
+void ScriptedBackend::BeforeBlockingCall(Console& console) {
   ++blockingCalls_;
   if (console.presentHeld()) return;
   if (onBlocking_) onBlocking_(console);
@@ -14,17 +15,17 @@ void HeadlessBackend::BeforeBlockingCall(Console& console) {
   }
 }
 
-HeadlessBackend& HeadlessBackend::Text(std::string_view text) {
+ScriptedBackend& ScriptedBackend::Text(std::string_view text) {
   for (char c : text) Char(c);
   return *this;
 }
 
-HeadlessBackend& HeadlessBackend::Click(int row, int col, int button) {
+ScriptedBackend& ScriptedBackend::Click(int row, int col, int button) {
   return Add(
       {MouseMove{(col - 1) * 8, (row - 1) * 8}, MouseButton{button, true}, MouseButton{button, false}});
 }
 
-void HeadlessBackend::Deliver(Console& console, const std::vector<Event>& events) {
+void ScriptedBackend::Deliver(Console& console, const std::vector<Event>& events) {
   for (const Event& e : events) {
     if (auto* key = std::get_if<PcKey>(&e)) {
       console.PushKey(*key);
@@ -41,7 +42,7 @@ void HeadlessBackend::Deliver(Console& console, const std::vector<Event>& events
   }
 }
 
-bool HeadlessBackend::DeliverNext(Console& console) {
+bool ScriptedBackend::DeliverNext(Console& console) {
   if (items_.empty()) return false;
   std::vector<Event> events = std::move(items_.front());
   items_.pop_front();
@@ -49,7 +50,7 @@ bool HeadlessBackend::DeliverNext(Console& console) {
   return true;
 }
 
-void HeadlessBackend::AtDispatchPoint(Console& console) {
+void ScriptedBackend::AtDispatchPoint(Console& console) {
   for (auto it = triggered_.begin(); it != triggered_.end();) {
     if (it->when(console)) {
       std::vector<Event> events = std::move(it->events);
@@ -61,7 +62,7 @@ void HeadlessBackend::AtDispatchPoint(Console& console) {
   }
 }
 
-void HeadlessBackend::PollInput(Console& console) {
+void ScriptedBackend::PollInput(Console& console) {
   if (mouseOnlyPending_) {
     mouseOnlyPending_ = false;
     return;
@@ -69,7 +70,7 @@ void HeadlessBackend::PollInput(Console& console) {
   DeliverNext(console);
 }
 
-void HeadlessBackend::WaitInput(Console& console) {
+void ScriptedBackend::WaitInput(Console& console) {
   const std::size_t before = console.queuedKeys();
   if (!DeliverNext(console)) throw InputExhausted{};
   mouseOnlyPending_ = console.queuedKeys() == before;

@@ -1,4 +1,4 @@
-#include "bench/pty_session.h"
+#include "support/pty_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,7 +21,7 @@
 
 extern char** environ;
 
-namespace bench {
+namespace tav::pty {
 namespace {
 
 int MillisUntil(Clock::time_point t) {
@@ -293,4 +293,4 @@ ExitReport RunQuietly(const std::vector<std::string>& argv) {
   return report;
 }
 
-}  // namespace bench
+}  // namespace tav::pty

@@ -1,5 +1,5 @@
-// A program run under a pseudo-terminal opened here, the benchmarks being
-// the terminal: everything the program writes is read and counted, keys are
+// A program run under a pseudo-terminal opened here, the caller (a benchmark
+// or an end-to-end test) being the terminal: everything the program writes is read and counted, keys are
 // sent as a terminal sends them, and the window size is set on the
 // terminal's side, so that the kernel signals the resize.
 #pragma once
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace bench {
+namespace tav::pty {
 
 using Clock = std::chrono::steady_clock;
 
@@ -87,4 +87,4 @@ class PtySession {
 // is its own.
 ExitReport RunQuietly(const std::vector<std::string>& argv);
 
-}  // namespace bench
+}  // namespace tav::pty
