@@ -10,6 +10,7 @@
 #include "form/form_state.h"
 #include "platform/keys.h"
 #include "support/harness.h"
+#include "support/key_forms.h"
 
 namespace tav::test {
 
@@ -21,8 +22,6 @@ inline constexpr std::uint8_t kHighlight = 0x70;   // 0 on 7
 inline constexpr std::uint8_t kBlinking = 0xFF;    // 31 on 7
 inline constexpr std::uint8_t kColorEdit = 0x1F;   // 15 on 1
 inline constexpr std::uint8_t kMonoEdit = 0x70;    // 0 on 7
-
-inline PcKey Ext(std::uint8_t scanCode, std::uint8_t flags = 0) { return PcKey::Extended(scanCode, flags); }
 
 // The DOS spelling of a host directory: "\tmp\x" for /tmp/x.
 inline std::string DosPath(const std::filesystem::path& host) {

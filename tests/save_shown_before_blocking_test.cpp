@@ -12,14 +12,12 @@
 #include "platform/machine.h"
 #include "save_test_helpers.h"
 #include "support/harness.h"
+#include "support/text.h"
 
 namespace tav {
 namespace {
 
-std::string Trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
+using test::Trimmed;
 
 // Row 8 as shown before a file call, and TAV.CFG at that moment.
 struct Seen {

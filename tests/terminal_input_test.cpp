@@ -16,7 +16,7 @@ namespace {
 
 using Kind = TermMouse::Kind;
 
-PcKey Ext(std::uint8_t scanCode, std::uint8_t flags = 0) { return PcKey::Extended(scanCode, flags); }
+using test::Ext;
 PcKey Alt(std::uint8_t scanCode) { return PcKey::Extended(scanCode, shift::kAlt); }
 PcKey Ch(std::uint8_t c) { return PcKey::Char(c); }
 TermMouse Mouse(Kind kind, int button, int col, int row) { return TermMouse{kind, button, col, row}; }

@@ -10,15 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/text.h"
 #include "temp_dir.h"
 
 namespace tav::e2e {
 namespace {
 
-std::string Trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
+using test::Trimmed;
 
 // A name for the private tmux server of each run: short, as its socket's
 // path must be.
@@ -95,7 +93,7 @@ const std::string& PrivateMountCommand(std::string* why) {
         break;
       }
       if (!reason.empty()) reason += "; ";
-      reason += "'" + t + " mount -t tmpfs' failed: " + Trimmed(out);
+      reason += "'" + t + " mount -t tmpfs' failed: " + Trimmed(out, "\r\n");
     }
     std::error_code ec;
     std::filesystem::remove(probe, ec);
@@ -248,7 +246,7 @@ int ProgramRun::Status() const {
 std::optional<std::string> ProgramRun::ConfigAfter() const { return ReadBytes(out_ / "TAV.CFG"); }
 
 std::string ProgramRun::Report(const std::string& name) const {
-  return Trimmed(ReadBytes(out_ / name).value_or(""));
+  return Trimmed(ReadBytes(out_ / name).value_or(""), "\r\n");
 }
 
 }  // namespace tav::e2e

@@ -13,6 +13,7 @@
 #include "e2e_test.h"
 #include "form_steps.h"
 #include "program_run.h"
+#include "support/text.h"
 #include "tmux_session.h"
 
 namespace tav::e2e {
@@ -20,10 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string Trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
+using test::Trimmed;
 
 using SlowFiles = TmuxTest;
 

@@ -26,6 +26,8 @@
 
 #include "e2e_test.h"
 #include "program_run.h"
+#include "support/child_process.h"
+#include "support/text.h"
 #include "temp_dir.h"
 #include "tmux_session.h"
 
@@ -33,65 +35,9 @@ namespace tav::e2e {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ChildProcess;
 
 constexpr int kRows = 24, kCols = 80;
-
-// A child process started with execvp, ended (SIGTERM, then SIGKILL) and
-// reaped when the object goes.
-class Child {
- public:
-  Child() = default;
-  ~Child() { End(); }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  // `keepFd` stays open in the child (for -displayfd).
-  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keepFd = -1) {
-    pid_ = fork();
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
-      for (const std::string& e : env) {
-        const auto eq = e.find('=');
-        if (eq == std::string::npos) {
-          unsetenv(e.c_str());
-        } else {
-          setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
-      }
-      const int null = ::open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      for (int fd = 3; fd < 256; ++fd) {
-        if (fd != keepFd) ::close(fd);
-      }
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
-    return true;
-  }
-  bool Running() {
-    if (pid_ <= 0) return false;
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = 0;
-    return pid_ > 0;
-  }
-  void End() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 100 && Running(); ++i) std::this_thread::sleep_for(20ms);
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = 0;
-    }
-  }
-
- private:
-  pid_t pid_ = 0;
-};
 
 // Xvfb on a display number it picks itself (-displayfd).
 class XServer {
@@ -119,7 +65,7 @@ class XServer {
   const std::string& display() const { return display_; }
 
  private:
-  Child server_;
+  ChildProcess server_;
   std::string display_;
 };
 
@@ -255,7 +201,7 @@ class XtermRun {
   bool utf8_;
   bool inTmux_;
   XServer x_;
-  Child xterm_;
+  ChildProcess xterm_;
   bool started_ = false;
   int width_ = 0, height_ = 0;
 };
@@ -266,7 +212,7 @@ bool ShowsForm(const Screen24& s) {
          s.RowText(3).find("TavCfg 3.0") != std::string::npos;
 }
 
-std::string Trimmed(std::string s) { return s.erase(s.find_last_not_of(' ') + 1); }
+using test::Trimmed;
 
 class InXterm : public ::testing::TestWithParam<const char*> {
  protected:

@@ -21,9 +21,11 @@ struct KeyForm {
   bool throughTmux = true;
 };
 
+// An extended key: code 0 and a scan code.
+inline PcKey Ext(std::uint8_t scanCode, std::uint8_t flags = 0) { return PcKey::Extended(scanCode, flags); }
+
 namespace keyform_detail {
 inline const std::string E = "\x1b";
-inline PcKey Ext(std::uint8_t scanCode, std::uint8_t flags = 0) { return PcKey::Extended(scanCode, flags); }
 inline PcKey Alt(std::uint8_t scanCode) { return PcKey::Extended(scanCode, shift::kAlt); }
 inline PcKey Ch(std::uint8_t c) { return PcKey::Char(c); }
 }  // namespace keyform_detail
