@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/save_and_quit.h"
+#include "form/form_rows.h"
 #include "form/form_state.h"
 #include "platform/errors.h"
 #include "support/scripted_backend.h"
@@ -19,14 +20,11 @@ namespace tav::test {
 inline void SetUpSaveForm(const std::string& signatureDir = ".") {
   ResetForm();
   FormState& f = Form();
-  f.readerChoice = 1;
-  f.styleChoice = 1;
-  f.tearlineChoice = 1;
-  f.monitorChoice = 1;
-  f.taglineFileChoice = 3;
+  for (const FormRow& r : FormRows())
+    if (r.choice != nullptr) f.*r.choice = r.startChoice;
   f.readerTaglineFile = "TAGLINES.MR";
   f.signatureDir = signatureDir;
-  f.focusRow = 10;
+  f.focusRow = kFirstFieldRow;
   f.colorScreen = 1;
   f.configMonth = -1;
 }

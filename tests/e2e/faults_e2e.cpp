@@ -336,13 +336,14 @@ TEST_F(Faults, SignatureDirectoryOf300Characters) {
   t.Literal(Utf8(dir));
   Capture cap;
   EXPECT_TRUE(WaitForSettled(
-      t, [&](const Capture& c) { return Row18Shows(c, UpperCased(dir.substr(dir.size() - 57)), true); },
+      t,
+      [&](const Capture& c) { return SignatureDirShows(c, UpperCased(dir.substr(dir.size() - 57)), true); },
       &cap))
       << "while typing the window shows the last 57 characters:\n"
       << cap.Text();
   t.Keys("Enter");
   EXPECT_TRUE(WaitForSettled(
-      t, [&](const Capture& c) { return Row18Shows(c, UpperCased(dir.substr(0, 57)), false); }, &cap))
+      t, [&](const Capture& c) { return SignatureDirShows(c, UpperCased(dir.substr(0, 57)), false); }, &cap))
       << "after the entry the row shows the first 57:\n"
       << cap.Text();
 
@@ -545,7 +546,7 @@ TEST_P(EndSignal, TerminalRestoredAndTavCfgWhole) {
       OpenSignatureDir(t);
       t.Literal("c:\\tags");
       ASSERT_TRUE(WaitForSettled(
-          t, [](const Capture& c) { return Row18Shows(c, "C:\\TAGS", true); }, &cap))
+          t, [](const Capture& c) { return SignatureDirShows(c, "C:\\TAGS", true); }, &cap))
           << cap.Text();
       break;
     case Stage::kCounting:

@@ -94,12 +94,17 @@ bool WaitForForm(ProgramRun& run) {
   return shown && run.SetUpFailure().empty();
 }
 
-void OpenSignatureDir(const Tmux& t) { t.Keys("Down Down Down Down Enter"); }
+void OpenSignatureDir(const Tmux& t) {
+  std::string keys;
+  for (int row = kFirstFieldRow; row < kSignatureDirRow; row += kRowStep) keys += "Down ";
+  t.Keys(keys + "Enter");
+}
 
-bool Row18Shows(const Capture& cap, const std::string& shown, bool typing) {
+bool SignatureDirShows(const Capture& cap, const std::string& shown, bool typing) {
   std::string want = Utf8(shown);
   want.append(kWindow - std::min(shown.size(), kWindow), ' ');
-  return Cells(cap, 18, 23, static_cast<int>(kWindow)) == want && (cap.at(18, 23).bg == kAnsiBlue) == typing;
+  return Cells(cap, kSignatureDirRow, kValueCol, static_cast<int>(kWindow)) == want &&
+         (cap.at(kSignatureDirRow, kValueCol).bg == kAnsiBlue) == typing;
 }
 
 Capture EnterSignatureDir(const Tmux& t, const std::string& dir) {
@@ -109,13 +114,17 @@ Capture EnterSignatureDir(const Tmux& t, const std::string& dir) {
   Capture cap;
   const std::string first = UpperCased(dir.substr(0, kWindow));
   EXPECT_TRUE(WaitForSettled(
-      t, [&](const Capture& c) { return Row18Shows(c, first, false); }, &cap))
+      t, [&](const Capture& c) { return SignatureDirShows(c, first, false); }, &cap))
       << "the signature directory was not taken:\n"
       << cap.Text();
   return cap;
 }
 
-bool TaglineFileBlinks(const Capture& cap) { return cap.at(22, 45).ch == "T" && cap.at(22, 45).blink; }
+// The reader's own file, TAGLINES.MR, stands from column 44 behind its blank.
+bool TaglineFileBlinks(const Capture& cap) {
+  const int col = formtable::kTaglineFileOptions[taglinefile::kReader - 1].col + 1;
+  return cap.at(kTaglineFileRow, col).ch == "T" && cap.at(kTaglineFileRow, col).blink;
+}
 
 const std::string kWarningText = "    WARNING: The tagline file you specified was not found.  Press a key...";
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "form/form_rows.h"
 #include "form/form_text.h"
 #include "program_run.h"
 #include "tmux_session.h"
@@ -47,8 +48,8 @@ bool WaitForForm(ProgramRun& run);
 
 // From the start focus down to the Signature directory, which Enter opens.
 void OpenSignatureDir(const Tmux& t);
-// Row 18's window shows `shown` (CP437), in the colours of typing or not.
-bool Row18Shows(const Capture& cap, const std::string& shown, bool typing);
+// The Signature directory's window shows `shown` (CP437), in the colours of typing or not.
+bool SignatureDirShows(const Capture& cap, const std::string& shown, bool typing);
 // Types the signature directory `dir` (CP437) and ends the entry with
 // Enter; the settled form after it, row 22 repainted by the tagline file
 // field, which looked for TAGLINES.MR in that directory.

@@ -152,8 +152,9 @@ TEST_F(InputE2E, ALargePasteIntoTheSignatureDirectoryIsTakenWhole) {
   run.tmux().Keys("Enter");
   Capture cap;
   EXPECT_TRUE(WaitForSettled(
-      run.tmux(), [&](const Capture& c) { return Row18Shows(c, UpperCased(text.substr(0, 57)), false); },
-      &cap, 60s))
+      run.tmux(),
+      [&](const Capture& c) { return SignatureDirShows(c, UpperCased(text.substr(0, 57)), false); }, &cap,
+      60s))
       << "row 18 does not show the first 57 characters:\n"
       << cap.Text();
   EXPECT_FALSE(run.Ended());

@@ -45,7 +45,7 @@ void ExpectFormStillWorks(ProgramRun& run) {
   t.Keys("Enter");
   Capture cap;
   EXPECT_TRUE(WaitForSettled(
-      t, [](const Capture& c) { return Row18Shows(c, "X", false); }, &cap, 5s))
+      t, [](const Capture& c) { return SignatureDirShows(c, "X", false); }, &cap, 5s))
       << cap.Text();
   EXPECT_FALSE(run.Ended()) << "the program ended:\n" << t.Text();
 }
