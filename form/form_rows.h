@@ -18,11 +18,12 @@
 namespace tav {
 
 // Screen rows of the form.
-inline constexpr int kStatusRow = 8;     // the save's messages
-inline constexpr int kFooterRow = 25;    // the two ways out
-inline constexpr int kRowStep = 2;       // fields stand on every other row
-inline constexpr int kLabelEndCol = 21;  // every label's colon
-inline constexpr int kValueCol = 23;     // where values begin
+inline constexpr int kStatusRow = 8;       // the save's messages
+inline constexpr int kFooterRow = 25;      // the two ways out
+inline constexpr int kFirstFieldRow = 10;  // the first field's; the others follow it
+inline constexpr int kRowStep = 2;         // fields stand on every other row
+inline constexpr int kLabelEndCol = 21;    // every label's colon
+inline constexpr int kValueCol = 23;       // where values begin
 
 // The routine that serves a row (the field routines live above the model).
 enum class FieldRoutine { kReader, kStyle, kTearline, kMonitor, kSignatureDir, kWorkDir, kTaglineFile };
@@ -53,8 +54,6 @@ struct FormRow {
 };
 
 namespace formtable {
-
-inline constexpr int kFirstRow = 10;
 
 constexpr int Length(const char* text) {
   int n = 0;
@@ -105,7 +104,7 @@ constexpr std::array<FormRow, N> LaidOut(const FormRow (&rows)[N]) {
   std::array<FormRow, N> out{};
   for (std::size_t i = 0; i < N; ++i) {
     out[i] = rows[i];
-    out[i].row = kFirstRow + kRowStep * static_cast<int>(i);
+    out[i].row = kFirstFieldRow + kRowStep * static_cast<int>(i);
     out[i].labelCol = kLabelEndCol - Length(rows[i].label) + 1;
   }
   return out;
@@ -196,7 +195,18 @@ constexpr bool CodedFieldsHaveCodes() {
 }
 static_assert(CodedFieldsHaveCodes(), "a field with a code place needs a code for each option");
 
-// The field that `routine` serves; every routine serves one field.
+// Each routine serves one field, so that a routine names its row.
+constexpr bool RoutinesServeOneFieldEach() {
+  for (const FormRow& r : kRows) {
+    int fields = 0;
+    for (const FormRow& other : kRows) fields += other.routine == r.routine ? 1 : 0;
+    if (fields != 1) return false;
+  }
+  return true;
+}
+static_assert(RoutinesServeOneFieldEach(), "two fields have the same routine");
+
+// The field that `routine` serves.
 constexpr const FormRow& RowServedBy(FieldRoutine routine) {
   for (const FormRow& r : kRows)
     if (r.routine == routine) return r;
@@ -217,7 +227,6 @@ inline constexpr int kSignatureDirRow = formtable::RowServedBy(FieldRoutine::kSi
 inline constexpr int kWorkDirRow = formtable::RowServedBy(FieldRoutine::kWorkDir).row;
 inline constexpr int kTaglineFileRow = formtable::RowServedBy(FieldRoutine::kTaglineFile).row;
 
-inline constexpr int kFirstFieldRow = formtable::kRows.front().row;
 inline constexpr int kLastFieldRow = formtable::kRows.back().row;
 // The code bytes on line 1 of TAV.CFG: the screen's and one per coded field.
 inline constexpr int kCodeBytes = formtable::CodeBytes();
