@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "config/config_codes.h"
+#include "form/ascii.h"
 #include "form/choices.h"
 #include "form/form_text.h"
 
@@ -42,7 +43,7 @@ std::string Describe(unsigned char byte) {
 std::string TextProblem(std::string_view text, bool otherFileName, const char* field) {
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 'a' && byte <= 'z')
+    if (AsciiUpper(c) != c)
       return std::string("the ") + field + " holds lower-case letters, which are saved upper-cased";
     if (!TypedTextTakes(byte, otherFileName))
       return std::string("the ") + field + " holds " + Describe(byte) + ", which its field does not take";
