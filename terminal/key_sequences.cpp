@@ -1,5 +1,7 @@
 #include "terminal/key_sequences.h"
 
+#include "form/ascii.h"
+
 namespace tav {
 namespace {
 
@@ -124,8 +126,7 @@ const KeySequenceTable& BuiltInKeySequences() {
     for (const Row& r : kRows) t.emplace(r.bytes, r.key);
     for (const AltRow& r : kAltRows) {
       t.emplace(std::string{'\x1b', r.c}, Alt(r.scan));
-      if (r.c >= 'a' && r.c <= 'z')
-        t.emplace(std::string{'\x1b', static_cast<char>(r.c - 'a' + 'A')}, Alt(r.scan));
+      if (AsciiUpper(r.c) != r.c) t.emplace(std::string{'\x1b', AsciiUpper(r.c)}, Alt(r.scan));
     }
     return t;
   }();
