@@ -60,6 +60,25 @@ struct PrivateDirectory {
   }
 };
 
+// The names in the directory open as `dirFd` that `wanted` takes; none
+// where it cannot be listed.
+template <typename Wanted>
+std::vector<std::string> NamesIn(int dirFd, Wanted wanted) {
+  std::vector<std::string> names;
+  const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return names;
+  DIR* dir = ::fdopendir(listFd);
+  if (dir == nullptr) {
+    ::close(listFd);
+    return names;
+  }
+  while (const dirent* d = ::readdir(dir)) {
+    if (wanted(*d)) names.emplace_back(d->d_name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
 }  // namespace
 
 std::string TemporaryName(const std::string& name) {
@@ -110,35 +129,13 @@ bool RemoveIfItIs(int dirFd, const std::string& name, const FileId& id, bool sha
 }
 
 void RemoveNamesOf(int dirFd, const FileId& id, bool shared) {
-  const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listFd < 0) return;
-  DIR* dir = ::fdopendir(listFd);
-  if (dir == nullptr) {
-    ::close(listFd);
-    return;
-  }
-  std::vector<std::string> names;
-  while (const dirent* d = ::readdir(dir)) {
-    if (d->d_ino == id.ino) names.emplace_back(d->d_name);
-  }
-  ::closedir(dir);
+  const auto names = NamesIn(dirFd, [&](const dirent& d) { return d.d_ino == id.ino; });
   for (const std::string& name : names) (void)RemoveIfItIs(dirFd, name, id, shared);
 }
 
 void RemoveLeftCopies(int dirFd, const std::string& name, bool shared, std::size_t maxSize,
                       bool (*isOwnContent)(std::string_view bytes)) {
-  const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listFd < 0) return;
-  DIR* dir = ::fdopendir(listFd);
-  if (dir == nullptr) {
-    ::close(listFd);
-    return;
-  }
-  std::vector<std::string> candidates;
-  while (const dirent* d = ::readdir(dir)) {
-    if (IsTemporaryName(d->d_name, name)) candidates.emplace_back(d->d_name);
-  }
-  ::closedir(dir);
+  const auto candidates = NamesIn(dirFd, [&](const dirent& d) { return IsTemporaryName(d.d_name, name); });
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   for (const std::string& candidate : candidates) {
