@@ -22,6 +22,7 @@
 #include "form/choices.h"
 #include "form/form_rows.h"
 #include "form/form_text.h"
+#include "support/command_run.h"
 
 namespace tav {
 namespace {
@@ -90,30 +91,15 @@ void TypeOnTheForm(ScriptedBackend& b, const std::vector<std::string>& settings)
   b.AltX().Char(' ');
 }
 
-struct SetRun {
-  int status = -1;
-  std::string out, err;
-};
+using SetRun = test::CommandRun;
 
 SetRun RunSet(const std::vector<std::string>& settings, std::vector<std::string> before = {"-d", "C=."}) {
-  std::vector<std::string> args = {"tavcfg"};
-  args.insert(args.end(), before.begin(), before.end());
+  std::vector<std::string> args = std::move(before);
   for (const std::string& s : settings) {
     args.push_back("--set");
     args.push_back(s);
   }
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  SetRun run;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  run.status = RunCommandLine(static_cast<int>(args.size()), argv.data(), "tavcfg");
-  run.out = testing::internal::GetCapturedStdout();
-  run.err = testing::internal::GetCapturedStderr();
-  ClearDriveMappings();
-  SetCurrentDrive('C');
-  return run;
+  return test::RunCommandLineCaptured(std::move(args));
 }
 
 // The TAV.CFG that the form saves for the settings.

@@ -25,6 +25,7 @@
 #include "dos/dos_paths.h"
 #include "dos/dosbox_config.h"
 #include "form/form_state.h"
+#include "support/command_run.h"
 #include "support/harness.h"
 
 namespace tav {
@@ -33,26 +34,9 @@ namespace {
 using namespace std::chrono_literals;
 using test::ScratchDir;
 
-struct CommandRun {
-  int status = -1;
-  std::string out, err;
-};
+using test::CommandRun;
 
-CommandRun RunTavcfg(std::vector<std::string> args) {
-  args.insert(args.begin(), "tavcfg");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  CommandRun run;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  run.status = RunCommandLine(static_cast<int>(args.size()), argv.data(), "tavcfg");
-  run.out = testing::internal::GetCapturedStdout();
-  run.err = testing::internal::GetCapturedStderr();
-  ClearDriveMappings();
-  SetCurrentDrive('C');
-  return run;
-}
+CommandRun RunTavcfg(std::vector<std::string> args) { return test::RunCommandLineCaptured(std::move(args)); }
 
 // A TAV.CFG the reader takes, of exactly `size` bytes (its work directory
 // makes up the length).
