@@ -19,8 +19,9 @@ struct ConfigFileRead {
 // ReadOptionFile), kMissing when no file has that name.
 ConfigFileRead ReadConfigFile(const std::string& hostPath);
 
-// A TAV.CFG is a few hundred bytes (its directories are DOS paths); a file
-// larger than this is none.
-inline constexpr std::size_t kMaxConfigSize = 4096;
+// A TAV.CFG is a few hundred bytes, but the form takes directories of any
+// length and what it saves must load again: a megabyte is ample, and a file
+// larger than that is none.
+inline constexpr std::size_t kMaxConfigSize = std::size_t{1} << 20;
 
 }  // namespace tav

@@ -378,5 +378,19 @@ TEST(SetLoad, ChangesOneFieldAndKeepsTheRest) {
       << "the tearline byte and the fresh count change";
 }
 
+// The form takes directories of any length: what a save writes with a
+// long one loads again, byte for byte.
+TEST(SetLoad, ASaveWithLongDirectoriesLoadsAgain) {
+  ScratchDir dir;
+  PutTaglineFiles(dir);
+  const std::string longDir = "C:\\" + std::string(20000, 'W');
+  ASSERT_EQ(RunSet({"signature-directory=sig", "work-directory=" + longDir, "style=none"}).status, 0);
+  const std::string saved = dir.Read("TAV.CFG");
+  ASSERT_GT(saved.size(), longDir.size());
+  const SetRun again = RunSet({"style=none"}, {"-d", "C=.", "--load"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(dir.Read("TAV.CFG"), saved);
+}
+
 }  // namespace
 }  // namespace tav
