@@ -41,8 +41,9 @@ esac
 
 echo "contents of $deb:"
 dpkg-deb -c "$deb"
-files=$(dpkg-deb -c "$deb" | grep -v '^d' | awk '{print $6}' | sort | tr '\n' ' ')
-expected="./usr/bin/tavcfg ./usr/share/bash-completion/completions/tavcfg ./usr/share/doc/tavcfg/README.md.gz \
+# debhelper compresses a document only from 4 KiB on: the README may be either.
+files=$(dpkg-deb -c "$deb" | grep -v '^d' | awk '{print $6}' | sed 's|/README\.md\.gz$|/README.md|' | sort | tr '\n' ' ')
+expected="./usr/bin/tavcfg ./usr/share/bash-completion/completions/tavcfg ./usr/share/doc/tavcfg/README.md \
 ./usr/share/doc/tavcfg/changelog.gz ./usr/share/doc/tavcfg/copyright ./usr/share/fish/vendor_completions.d/tavcfg.fish \
 ./usr/share/man/man1/tavcfg.1.gz ./usr/share/zsh/vendor-completions/_tavcfg "
 [ "$files" = "$expected" ] || fail "the package holds: $files
