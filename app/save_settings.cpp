@@ -133,10 +133,16 @@ int NotSaved(const std::string& why) {
 }
 
 // Why a save failed: the reason text of its DOS error number where there is
-// one, else what was being done and the host's word for what went wrong.
+// one, with what was being done (which tells a read-only file from a link
+// the save refused to follow); else what was being done and the host's word
+// for what went wrong.
 std::string Cause(const DosError& e) {
   const int number = e.number() > 0 ? e.number() : doserr::kOther;
-  if (const char* reason = ErrorReason(number)) return std::string(reason, std::strlen(reason) - 1);
+  if (const char* reason = ErrorReason(number)) {
+    std::string cause(reason, std::strlen(reason) - 1);
+    if (!e.doing().empty() && e.doing() != DosError(number).doing()) cause += " (" + e.doing() + ")";
+    return cause;
+  }
   if (e.hostError() == 0) return e.doing() + " (DOS error " + std::to_string(number) + ")";
   // The open of anything but a regular file gives EINVAL (EISDIR for a
   // directory), whose own text says nothing of that.

@@ -211,7 +211,7 @@ bool IsOnReadOnlyDrive(std::string_view dosName) {
 }
 
 std::string DosToHostPathForWriting(std::string_view dosName) {
-  if (IsOnReadOnlyDrive(dosName)) ThrowErrno(EROFS, "write " + std::string(dosName));
+  if (IsOnReadOnlyDrive(dosName)) ThrowErrno(EROFS, std::string(dosName) + " is on a read-only drive");
   return DosToHostPath(dosName);
 }
 

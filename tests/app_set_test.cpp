@@ -360,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
                        std::ofstream(p) << "old";
                        std::filesystem::permissions(p, std::filesystem::perms::owner_read);
                      },
-                     " - disk is write protected.\n"}),
+                     " - disk is write protected (replace read-only TAV.CFG).\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // --load starts from the TAV.CFG there: one field changes, the rest,

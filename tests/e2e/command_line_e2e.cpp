@@ -269,7 +269,8 @@ TEST(CommandLine, SetNeverWritesOnACdromDrive) {
     int status;
     std::string err;
   };
-  const std::string refused = "Configuration not saved - disk is write protected.\n";
+  const std::string refused =
+      "Configuration not saved - disk is write protected (TAV.CFG is on a read-only drive).\n";
   const Case cases[] = {
       {"mount d \"" + cd + "\" -t cdrom\nd:\ncd tav\n", "", 1, refused},
       {"mount -t iso d \"" + cd + "\"\nd:\ncd tav\n", "", 1, refused},

@@ -127,7 +127,7 @@ TEST(SetValues, AFileSizeLimitIsADiskFull) {
                                       "ulimit -f 1 && ");
   EXPECT_EQ(o.status, 1) << o.err;
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "Configuration not saved - disk full.\n");
+  EXPECT_EQ(o.err, "Configuration not saved - disk full (write new file in .).\n");
   EXPECT_TRUE(std::filesystem::is_empty(s.path)) << "no TAV.CFG, no temporary file";
 }
 
