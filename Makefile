@@ -80,11 +80,8 @@ configure: deps
 # The program alone: a new build tree leaves the tests out (they need the
 # test packages); one that has them keeps them.
 configure-run: deps-run
-	@if [ -f $(BUILD)/CMakeCache.txt ]; then \
-	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAV_WERROR=$(WERROR) >/dev/null; \
-	else \
-	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAV_WERROR=$(WERROR) -DBUILD_TESTING=OFF >/dev/null; \
-	fi
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAV_WERROR=$(WERROR) \
+	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF) >/dev/null
 
 build: configure
 	@$(QUIET_BUILD) $(BUILD) $(JOBS)
