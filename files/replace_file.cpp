@@ -176,10 +176,30 @@ bool Identify(NewFile& nf) {
   return true;
 }
 
+// Gives the new file a temporary name in the directory by `make` (0 or its
+// errno), a fresh one while a name is taken; each is noted before it is made
+// so that a dying program removes it, and `make` fills in the file's id. 0,
+// or the error of the last try.
+template <typename Make>
+int MakeTemporaryName(NewFile& nf, const std::string& name, Make make) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = TemporaryName(name);
+    NoteLeftoverFile(nf.dir->fd.fd, temp.c_str());
+    const int err = make(temp);
+    if (err == 0) {
+      nf.name = std::move(temp);
+      NoteLeftoverFileIs(nf.id.dev, nf.id.ino);
+      return 0;
+    }
+    ForgetLeftoverFile();
+    if (err != EEXIST) return err;
+  }
+  return EEXIST;
+}
+
 // Creates the new file in the directory: unnamed where the file system
-// allows, else under a temporary name, noted before it is made so that a
-// dying program removes it. False, with errno set, when the directory takes
-// no new file.
+// allows, else under a temporary name. False, with errno set, when the
+// directory takes no new file.
 bool CreateNewFile(NewFile& nf, const std::string& name, mode_t mode) {
   const int dirFd = nf.dir->fd.fd;
   nf.file.fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
@@ -191,22 +211,11 @@ bool CreateNewFile(NewFile& nf, const std::string& name, mode_t mode) {
     errno = EPERM;
     return false;
   }
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = TemporaryName(name);
-    NoteLeftoverFile(dirFd, temp.c_str());
+  errno = MakeTemporaryName(nf, name, [&](const std::string& temp) {
     nf.file.fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (nf.file.fd >= 0) {
-      nf.name = std::move(temp);
-      if (!Identify(nf)) return false;
-      NoteLeftoverFileIs(nf.id.dev, nf.id.ino);
-      return true;
-    }
-    const int err = errno;
-    ForgetLeftoverFile();
-    errno = err;
-    if (errno != EEXIST) return false;
-  }
-  return false;
+    return nf.file.fd >= 0 && Identify(nf) ? 0 : errno;
+  });
+  return errno == 0;
 }
 
 // Links the unnamed new file at `target`; the link's error, or 0.
@@ -219,22 +228,10 @@ int LinkUnnamed(NewFile& nf, const std::string& target) {
   return errno;
 }
 
-// Gives the unnamed new file a temporary name in the directory, noted
-// before the name is made.
+// Gives the unnamed new file a temporary name in the directory.
 void NameNewFile(NewFile& nf, const std::string& name, const std::string& dir) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = TemporaryName(name);
-    NoteLeftoverFile(nf.dir->fd.fd, temp.c_str());
-    const int err = LinkUnnamed(nf, temp);
-    if (err == 0) {
-      nf.name = std::move(temp);
-      NoteLeftoverFileIs(nf.id.dev, nf.id.ino);
-      return;
-    }
-    ForgetLeftoverFile();
-    if (err != EEXIST) ThrowErrno(err, "link new file in " + dir);
-  }
-  ThrowErrno(EEXIST, "link new file in " + dir);
+  const int err = MakeTemporaryName(nf, name, [&](const std::string& temp) { return LinkUnnamed(nf, temp); });
+  if (err != 0) ThrowErrno(err, "link new file in " + dir);
 }
 
 // What is there to replace: the regular file that an ordinary open for
