@@ -136,6 +136,15 @@ bool IsNoExchangeErrno(int err) {
   return err == EBUSY || err == EPERM || err == EXDEV || err == ENOSYS || err == EINVAL || err == EOPNOTSUPP;
 }
 
+// The name did not stay what the save found there.
+[[noreturn]] void ThrowKeptChanging(const std::string& path) {
+  ThrowErrno(EAGAIN, "replace: " + path + " kept changing while it was saved");
+}
+// A file came to the name where the save found none.
+[[noreturn]] void ThrowAppeared(const std::string& path) {
+  ThrowErrno(EEXIST, "replace: " + path + " appeared while it was saved");
+}
+
 // The new file in the directory: unnamed until it is linked, or a named
 // temporary file. Whatever is left of it goes when it goes; a name that
 // someone else has put another file at by then is left to that file.
@@ -250,7 +259,7 @@ std::string FollowableLink(const Directory& dir, const std::string& name, const 
   const OwnedFd link(::openat(dir.fd.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat st;
   if (link.fd < 0 || ::fstat(link.fd, &st) != 0) ThrowErrno(errno, "replace " + path);
-  if (!S_ISLNK(st.st_mode)) ThrowErrno(EAGAIN, "replace: " + path + " kept changing while it was saved");
+  if (!S_ISLNK(st.st_mode)) ThrowKeptChanging(path);
   if (!MayUseEntry(dir, st.st_uid))
     ThrowErrno(EACCES, "replace " + path + ": a link of another user in a sticky world-writable directory");
   char target[4096];
@@ -278,7 +287,7 @@ bool OpenOldFile(const Directory& dir, const std::string& name, const std::strin
     old.file.fd = OpenRegularFileAt(dir.fd.fd, name, O_WRONLY, old.st, false);
     if (old.file.fd < 0) {
       if (errno == ENOENT) return false;  // gone since the look: there is none
-      if (errno == ELOOP) ThrowErrno(EAGAIN, "replace: " + path + " kept changing while it was saved");
+      if (errno == ELOOP) ThrowKeptChanging(path);
       ThrowErrno(errno, "replace " + path);
     }
     if (!MayUseEntry(dir, old.st.st_uid))
@@ -326,7 +335,7 @@ bool PlaceByExchange(NewFile& nf, const std::string& name, const FileId& old, co
     // Never left with the new file at the name and something else out of it.
     if (exchanges >= 4 * kMaxExchanges) break;
   }
-  ThrowErrno(EAGAIN, "replace: " + path + " kept changing while it was saved");
+  ThrowKeptChanging(path);
 }
 
 // Puts the new file at `name`, where there was none: never over a file
@@ -336,7 +345,7 @@ void PlaceNew(NewFile& nf, const std::string& name, const std::string& path) {
   if (nf.name.empty()) {
     // Unnamed: linked at the name itself, which refuses one that exists.
     const int err = LinkUnnamed(nf, name);
-    if (err == EEXIST) ThrowErrno(EEXIST, "replace: " + path + " appeared while it was saved");
+    if (err == EEXIST) ThrowAppeared(path);
     if (err != 0) ThrowErrno(err, "link to " + path);
     return;
   }
@@ -347,7 +356,7 @@ void PlaceNew(NewFile& nf, const std::string& name, const std::string& path) {
     (void)RemoveIfItIs(dirFd, nf.name, nf.id, nf.dir->shared);
     return;
   }
-  if (errno == EEXIST) ThrowErrno(EEXIST, "replace: " + path + " appeared while it was saved");
+  if (errno == EEXIST) ThrowAppeared(path);
   // No hard links here (FAT): a plain rename, the last way there is.
   if (::renameat(dirFd, nf.name.c_str(), dirFd, name.c_str()) != 0) ThrowErrno(errno, "rename to " + path);
 }
@@ -364,8 +373,7 @@ OwnedFd CreateAtTheName(const Directory& dir, const std::string& name, const std
     SignalsHeldOff held;
     if (EndSignalCame()) throw QuitRequest{};
     file.fd = ::openat(dir.fd.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (file.fd < 0 && errno == EEXIST)
-      ThrowErrno(EEXIST, "replace: " + path + " appeared while it was saved");
+    if (file.fd < 0 && errno == EEXIST) ThrowAppeared(path);
     if (file.fd < 0) ThrowErrno(errno, "create " + path);
     WriteAllAt(file.fd, bytes, 0, "write " + path);
   }
