@@ -361,8 +361,6 @@ void PlaceNew(NewFile& nf, const std::string& name, const std::string& path) {
   if (::renameat(dirFd, nf.name.c_str(), dirFd, name.c_str()) != 0) ThrowErrno(errno, "rename to " + path);
 }
 
-enum class Outcome { kReplaced, kRewriteInPlace };
-
 // Makes the file at the name itself, where no other name may be made: an
 // append-only directory without unnamed files. One write of the whole
 // content, so that a kill leaves it empty or whole.
@@ -383,12 +381,12 @@ OwnedFd CreateAtTheName(const Directory& dir, const std::string& name, const std
   return file;
 }
 
-// Replaces by a new file put in place. kRewriteInPlace, with nothing
-// changed, when that would not keep the old file as users see it, or the
-// name cannot be exchanged, or the new file finds no room; the caller then
-// rewrites in place.
-Outcome ReplaceByNewFile(const Directory& dir, const OldFile* old, const std::string& name,
-                         const std::string& path, std::string_view bytes, OwnedFd& result) {
+// Replaces by a new file put in place and returns the file at the name.
+// None (-1), with nothing changed, when that would not keep the old file as
+// users see it, or the name cannot be exchanged, or the new file finds no
+// room; the caller then rewrites in place.
+OwnedFd ReplaceByNewFile(const Directory& dir, const OldFile* old, const std::string& name,
+                         const std::string& path, std::string_view bytes) {
   const std::string dirPath = DirectoryOf(path);
   NewFile nf;
   nf.dir = &dir;
@@ -397,26 +395,22 @@ Outcome ReplaceByNewFile(const Directory& dir, const OldFile* old, const std::st
   if (!CreateNewFile(nf, name, old != nullptr ? 0600 : 0666)) {
     // No new file may be made, or none finds room (an inode): the old
     // file's own room may do.
-    if (old != nullptr && (IsPermissionErrno(errno) || errno == ENOSPC || errno == EDQUOT))
-      return Outcome::kRewriteInPlace;
-    if (old == nullptr && dir.appendOnly) {
-      result = CreateAtTheName(dir, name, path, bytes);
-      return Outcome::kReplaced;
-    }
+    if (old != nullptr && (IsPermissionErrno(errno) || errno == ENOSPC || errno == EDQUOT)) return {};
+    if (old == nullptr && dir.appendOnly) return CreateAtTheName(dir, name, path, bytes);
     ThrowErrno(errno, "create new file in " + dirPath);
   }
-  if (old != nullptr && !KeepInodeFlags(old->file.fd, nf.file.fd)) return Outcome::kRewriteInPlace;
+  if (old != nullptr && !KeepInodeFlags(old->file.fd, nf.file.fd)) return {};
   try {
     WriteAllAt(nf.file.fd, bytes, 0, "write new file in " + dirPath);
   } catch (const DosError& e) {
     // No room for a second copy: the old file's own room may do.
-    if (old != nullptr && e.number() == doserr::kDiskFull) return Outcome::kRewriteInPlace;
+    if (old != nullptr && e.number() == doserr::kDiskFull) return {};
     throw;
   }
   PassSaveStep(SaveStep::kWritten);
   if (old != nullptr) {
     // After the write, which would clear set-id bits again.
-    if (!KeepAttributes(old->file.fd, old->st, nf.file.fd)) return Outcome::kRewriteInPlace;
+    if (!KeepAttributes(old->file.fd, old->st, nf.file.fd)) return {};
   } else if (!nf.name.empty() && ::fchmod(nf.file.fd, 0666 & ~CurrentUmask()) != 0 && errno != EPERM &&
              errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS) {
     // A file system that keeps no modes gives its files its own.
@@ -426,6 +420,7 @@ Outcome ReplaceByNewFile(const Directory& dir, const OldFile* old, const std::st
   PassSaveStep(SaveStep::kFlushed);
   if (nf.name.empty() && old != nullptr) NameNewFile(nf, name, dirPath);
   PassSaveStep(SaveStep::kNamed);
+  OwnedFd result;
   {
     // From here the change is made whole or not at all: a signal that came
     // before it stops the save.
@@ -434,7 +429,7 @@ Outcome ReplaceByNewFile(const Directory& dir, const OldFile* old, const std::st
     if (old == nullptr) {
       PlaceNew(nf, name, path);
     } else if (!PlaceByExchange(nf, name, IdOf(old->st), path)) {
-      return Outcome::kRewriteInPlace;
+      return {};
     }
     result = nf.Keep();
   }
@@ -442,7 +437,7 @@ Outcome ReplaceByNewFile(const Directory& dir, const OldFile* old, const std::st
   // a directory that cannot be synced (some file systems refuse) changes
   // nothing the user could act on.
   (void)::fsync(dir.fd.fd);
-  return Outcome::kReplaced;
+  return result;
 }
 
 // Rewrites the old file in place, through the descriptor it was opened
@@ -508,13 +503,13 @@ OwnedFd ReplaceFile(const std::string& path, std::string_view bytes, const OwnCo
   OldFile old;
   const bool hadOld = OpenOldFile(dir, name, path, old);
   PassSaveStep(SaveStep::kOpened);
-  OwnedFd result;
   const bool newFileKeepsIt = !hadOld || (!old.throughLink && old.st.st_nlink == 1 && !old.mountedOver &&
                                           !dir.appendOnly && dir.exchanges);
-  if (newFileKeepsIt &&
-      ReplaceByNewFile(dir, hadOld ? &old : nullptr, name, path, bytes, result) == Outcome::kReplaced) {
-    PassSaveStep(SaveStep::kPlaced);
-    return result;
+  if (newFileKeepsIt) {
+    if (OwnedFd result = ReplaceByNewFile(dir, hadOld ? &old : nullptr, name, path, bytes); result.fd >= 0) {
+      PassSaveStep(SaveStep::kPlaced);
+      return result;
+    }
   }
   RewriteInPlace(old, bytes, path);
   PassSaveStep(SaveStep::kPlaced);
