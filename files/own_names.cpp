@@ -109,13 +109,12 @@ bool Holds(int dirFd, const std::string& name, const FileId& id) {
 }
 
 bool RemoveIfItIs(int dirFd, const std::string& name, const FileId& id, bool shared) {
+  if (!Holds(dirFd, name, id)) return false;
   if (!shared) {
     // Only this user (and root) may change the directory's names.
-    if (!Holds(dirFd, name, id)) return false;
     PassSaveStep(SaveStep::kRemoving);
     return ::unlinkat(dirFd, name.c_str(), 0) == 0;
   }
-  if (!Holds(dirFd, name, id)) return false;
   PrivateDirectory mine;
   if (!mine.Make(dirFd, name)) return false;  // the file stays rather than risk another's
   PassSaveStep(SaveStep::kRemoving);
