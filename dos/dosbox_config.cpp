@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "dos/option_file.h"
@@ -62,6 +60,11 @@ bool TakesValue(const std::string& option) {
   for (const char* o : kWithValue)
     if (SameAsciiLetters(option, o)) return true;
   return false;
+}
+
+// The types that mount a CD-ROM, which DOSBox never writes.
+bool IsCdromType(const std::string& type) {
+  return SameAsciiLetters(type, "cdrom") || SameAsciiLetters(type, "iso");
 }
 
 // The commands of the DOS shell that neither change the drive or directory
@@ -189,7 +192,7 @@ class Parser {
       cfg_.notes.push_back({number, "drive " + DriveName(drive) + " an overlay, skipped"});
       return;
     }
-    const bool cdrom = SameAsciiLetters(type, "cdrom") || SameAsciiLetters(type, "iso");
+    const bool cdrom = IsCdromType(type);
     if (!type.empty() && !SameAsciiLetters(type, "dir") && !SameAsciiLetters(type, "floppy") && !cdrom)
       return Bad(number, "mount: unknown type '" + type + "'");
     if (const DosboxMount* first = Mounted(drive)) {
@@ -217,8 +220,7 @@ class Parser {
       }
     }
     if (drive != 0) images_.push_back(drive);
-    if (drive != 0 && (SameAsciiLetters(type, "iso") || SameAsciiLetters(type, "cdrom")))
-      cfg_.readOnlyImages.push_back(drive);
+    if (drive != 0 && IsCdromType(type)) cfg_.readOnlyImages.push_back(drive);
     cfg_.notes.push_back({number, (drive != 0 ? "drive " + DriveName(drive) + " " : std::string()) +
                                       "a disk image (imgmount), skipped"});
   }
