@@ -109,6 +109,41 @@ std::string HostPath(const std::string& start, const std::vector<std::string>& p
   return result;
 }
 
+// A DOS name, cut at its first NUL: its drive (the current one unless it
+// names one), whether it starts at that drive's root, and what follows the
+// drive and the leading separator.
+struct DosName {
+  char drive = 0;
+  bool namesDrive = false;
+  bool rooted = false;
+  std::string_view rest;
+};
+
+DosName SplitDosName(std::string_view dosName) {
+  if (auto nul = dosName.find('\0'); nul != std::string_view::npos) dosName = dosName.substr(0, nul);
+  DosName n;
+  n.drive = gDrives.current;
+  if (dosName.size() >= 2 && dosName[1] == ':' && IsAsciiLetter(dosName[0])) {
+    n.drive = AsciiUpper(dosName[0]);
+    n.namesDrive = true;
+    dosName.remove_prefix(2);
+  }
+  n.rooted = !dosName.empty() && (dosName[0] == '\\' || dosName[0] == '/');
+  if (n.rooted) dosName.remove_prefix(1);
+  n.rest = dosName;
+  return n;
+}
+
+// The host's working directory; none when it cannot be had.
+std::optional<std::string> WorkingDirectory() {
+  std::vector<char> buf(4096);
+  while (::getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) return std::nullopt;
+    buf.resize(buf.size() * 2);
+  }
+  return std::string(buf.data());
+}
+
 }  // namespace
 
 void MapDrive(char letter, const std::string& hostDir, bool readOnly) {
@@ -128,16 +163,10 @@ void SetCurrentDrive(char letter) {
 }
 
 void ChangeDirectory(std::string_view dosDir) {
-  if (auto nul = dosDir.find('\0'); nul != std::string_view::npos) dosDir = dosDir.substr(0, nul);
-  char drive = gDrives.current;
-  if (dosDir.size() >= 2 && dosDir[1] == ':' && IsAsciiLetter(dosDir[0])) {
-    drive = AsciiUpper(dosDir[0]);
-    dosDir.remove_prefix(2);
-  }
-  const bool rooted = !dosDir.empty() && (dosDir[0] == '\\' || dosDir[0] == '/');
-  Drive& d = gDrives.Of(drive);
-  d.parts = Resolve(Cp437ToUtf8(dosDir), rooted ? std::vector<std::string>{} : d.parts).parts;
-  if (drive == gDrives.current) gDrives.working = WorkingDir::kElsewhere;
+  const DosName n = SplitDosName(dosDir);
+  Drive& d = gDrives.Of(n.drive);
+  d.parts = Resolve(Cp437ToUtf8(n.rest), n.rooted ? std::vector<std::string>{} : d.parts).parts;
+  if (n.drive == gDrives.current) gDrives.working = WorkingDir::kElsewhere;
 }
 
 std::string CurrentDirectoryHostPath() {
@@ -150,12 +179,9 @@ void TakeWorkingDirectory() {
   Drive& d = gDrives.Of(gDrives.current);
   d.parts.clear();
   gDrives.working = WorkingDir::kOffDrive;
-  std::vector<char> buf(4096);
-  while (::getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE) return;
-    buf.resize(buf.size() * 2);
-  }
-  const std::string cwd = buf.data();
+  const std::optional<std::string> found = WorkingDirectory();
+  if (!found) return;
+  const std::string& cwd = *found;
   std::string root = gDrives.Root(gDrives.current);
   root.pop_back();  // without its "/"
   if (cwd != root && cwd.compare(0, root.size() + 1, root + "/") != 0) return;
@@ -166,18 +192,12 @@ void TakeWorkingDirectory() {
 void ClearDriveMappings() { gDrives = Drives{}; }
 
 std::string DosToHostPath(std::string_view dosName) {
-  if (auto nul = dosName.find('\0'); nul != std::string_view::npos) dosName = dosName.substr(0, nul);
-  if (dosName.empty()) return {};
-  char drive = gDrives.current;
-  if (dosName.size() >= 2 && dosName[1] == ':' && IsAsciiLetter(dosName[0])) {
-    drive = AsciiUpper(dosName[0]);
-    dosName.remove_prefix(2);
-  }
-  const bool rooted = !dosName.empty() && (dosName[0] == '\\' || dosName[0] == '/');
-  if (rooted) dosName.remove_prefix(1);
-  const std::string name = Cp437ToUtf8(dosName);
+  const DosName n = SplitDosName(dosName);
+  if (!n.namesDrive && !n.rooted && n.rest.empty()) return {};
+  const char drive = n.drive;
+  const std::string name = Cp437ToUtf8(n.rest);
   const std::string root = gDrives.Root(drive);
-  if (rooted) {
+  if (n.rooted) {
     const Resolved r = Resolve(name, {});
     return HostPath(root, r.parts, r.trailingSeparator);
   }
@@ -199,15 +219,10 @@ std::string DosToHostPath(std::string_view dosName) {
 }
 
 bool IsOnReadOnlyDrive(std::string_view dosName) {
-  if (auto nul = dosName.find('\0'); nul != std::string_view::npos) dosName = dosName.substr(0, nul);
-  char drive = gDrives.current;
-  if (dosName.size() >= 2 && dosName[1] == ':' && IsAsciiLetter(dosName[0])) {
-    drive = AsciiUpper(dosName[0]);
-  } else if (gDrives.working == WorkingDir::kOffDrive &&
-             !(!dosName.empty() && (dosName[0] == '\\' || dosName[0] == '/'))) {
-    return false;  // relative to a working directory that is on no drive
-  }
-  return gDrives.Of(drive).readOnly;
+  const DosName n = SplitDosName(dosName);
+  // Relative to a working directory that is on no drive.
+  if (!n.namesDrive && !n.rooted && gDrives.working == WorkingDir::kOffDrive) return false;
+  return gDrives.Of(n.drive).readOnly;
 }
 
 std::string DosToHostPathForWriting(std::string_view dosName) {
@@ -217,12 +232,9 @@ std::string DosToHostPathForWriting(std::string_view dosName) {
 
 std::string AbsoluteHostPath(const std::string& path) {
   if (path.empty() || path[0] == '/') return path;
-  std::vector<char> buf(4096);
-  while (::getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE) return path;
-    buf.resize(buf.size() * 2);
-  }
-  const std::string cwd = buf.data();
+  const std::optional<std::string> found = WorkingDirectory();
+  if (!found) return path;
+  const std::string& cwd = *found;
   return (cwd == "/" ? cwd : cwd + "/") + (path.compare(0, 2, "./") == 0 ? path.substr(2) : path);
 }
 
