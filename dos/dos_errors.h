@@ -24,7 +24,8 @@ int DosErrorFromErrno(int err);
 // ready, media error, I/O error): these are never turned into a plain result.
 bool IsCriticalErrno(int err);
 
-// Throws DosError for the current errno.
+// Throws DosError for the host error `err` (kept beside its DOS number) met
+// while doing `what`.
 [[noreturn]] void ThrowErrno(int err, const std::string& what);
 
 }  // namespace tav
