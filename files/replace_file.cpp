@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 
 #include "dos/dos_errors.h"
 #include "files/keep_attributes.h"
