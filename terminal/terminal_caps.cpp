@@ -89,21 +89,10 @@ TermInfo LoadTermInfo(int fd, const std::shared_ptr<const LocaleCharset>& charse
     c.foreground = ansi.foreground;
     c.background = ansi.background;
   }
-  c.reset = Cap("sgr0");
-  c.bold = Cap("bold");
-  c.blink = Cap("blink");
-  c.reverse = Cap("rev");
-  c.underline = Cap("smul");
-  c.standout = Cap("smso");
-  c.acsOn = Cap("smacs");
-  c.acsOff = Cap("rmacs");
-  c.acsPairs = Cap("acsc");
-  c.showCursor = Cap("cnorm");
-  c.hideCursor = Cap("civis");
+  for (const CapString& cap : kCapStrings) c.*cap.member = Cap(cap.terminfo);
   if (const std::string rep = Cap("rep"); !rep.empty()) {
     c.repeat = [rep](char ch, int count) { return Param(rep, static_cast<unsigned char>(ch), count); };
   }
-  c.clear = Cap("clear");
   if (c.clear.empty()) c.clear = Param(cup, 0, 0) + Cap("ed");
 
   info.enterAltScreen = Cap("smcup");

@@ -81,6 +81,21 @@ std::string DirectColor(int base, Rgb c) {
 
 }  // namespace
 
+const std::array<CapString, 12> kCapStrings = {{
+    {&TermCaps::reset, "sgr0", "\x1b[m"},
+    {&TermCaps::bold, "bold", "\x1b[1m"},
+    {&TermCaps::blink, "blink", "\x1b[5m"},
+    {&TermCaps::reverse, "rev", "\x1b[7m"},
+    {&TermCaps::underline, "smul", "\x1b[4m"},
+    {&TermCaps::standout, "smso", "\x1b[7m"},
+    {&TermCaps::acsOn, "smacs", "\x1b(0"},
+    {&TermCaps::acsOff, "rmacs", "\x1b(B"},
+    {&TermCaps::acsPairs, "acsc", "aaffggjjkkllmmnnooqqssttuuvvwwxxyyzz{{||}}~~++,,--.."},
+    {&TermCaps::showCursor, "cnorm", "\x1b[?25h"},
+    {&TermCaps::hideCursor, "civis", "\x1b[?25l"},
+    {&TermCaps::clear, "clear", "\x1b[H\x1b[2J"},
+}};
+
 TermCaps AnsiCaps(int colors, bool utf8) {
   TermCaps c;
   c.colors = colors;
@@ -91,18 +106,7 @@ TermCaps AnsiCaps(int colors, bool utf8) {
   };
   c.foreground = [](int color) { return AnsiColor(30, color); };
   c.background = [](int color) { return AnsiColor(40, color); };
-  c.reset = "\x1b[m";
-  c.bold = "\x1b[1m";
-  c.blink = "\x1b[5m";
-  c.reverse = "\x1b[7m";
-  c.underline = "\x1b[4m";
-  c.standout = "\x1b[7m";
-  c.acsOn = "\x1b(0";
-  c.acsOff = "\x1b(B";
-  c.acsPairs = "aaffggjjkkllmmnnooqqssttuuvvwwxxyyzz{{||}}~~++,,--..";
-  c.showCursor = "\x1b[?25h";
-  c.hideCursor = "\x1b[?25l";
-  c.clear = "\x1b[H\x1b[2J";
+  for (const CapString& cap : kCapStrings) c.*cap.member = cap.ansi;
   c.repeat = [](char ch, int count) { return std::string(1, ch) + Csi(count - 1, 'b'); };
   return c;
 }

@@ -53,6 +53,15 @@ struct TermCaps {
   std::function<std::string(char ch, int count)> repeat;
 };
 
+// The plain control strings of TermCaps: each member with its terminfo name
+// and the ANSI string sent where there is no description.
+struct CapString {
+  std::string TermCaps::*member;
+  const char* terminfo;
+  const char* ansi;
+};
+extern const std::array<CapString, 12> kCapStrings;
+
 // ANSI colour caps for tests and for terminals without a description.
 TermCaps AnsiCaps(int colors, bool utf8);
 
