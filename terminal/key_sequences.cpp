@@ -14,29 +14,21 @@ struct Row {
   PcKey key;
 };
 
+// Cursor keys, Home, End and F1-F4 by a final letter, after CSI or SS3
+// alike (normal and application cursor mode).
+struct FinalRow {
+  char final;
+  PcKey key;
+};
+
+constexpr FinalRow kFinalRows[] = {
+    {'A', Ext(scan::kUp)},          {'B', Ext(scan::kDown)},        {'C', Ext(scan::kRight)},
+    {'D', Ext(scan::kLeft)},        {'H', Ext(scan::kHome)},        {'F', Ext(scan::kEnd)},
+    {'P', Ext(FunctionKeyScan(1))}, {'Q', Ext(FunctionKeyScan(2))}, {'R', Ext(FunctionKeyScan(3))},
+    {'S', Ext(FunctionKeyScan(4))},
+};
+
 constexpr Row kRows[] = {
-    // Cursor keys, Home, End and F1-F4 by a final letter, after CSI or SS3
-    // (normal and application cursor mode).
-    {"\x1b[A", Ext(scan::kUp)},
-    {"\x1b[B", Ext(scan::kDown)},
-    {"\x1b[C", Ext(scan::kRight)},
-    {"\x1b[D", Ext(scan::kLeft)},
-    {"\x1b[H", Ext(scan::kHome)},
-    {"\x1b[F", Ext(scan::kEnd)},
-    {"\x1b[P", Ext(FunctionKeyScan(1))},
-    {"\x1b[Q", Ext(FunctionKeyScan(2))},
-    {"\x1b[R", Ext(FunctionKeyScan(3))},
-    {"\x1b[S", Ext(FunctionKeyScan(4))},
-    {"\x1bOA", Ext(scan::kUp)},
-    {"\x1bOB", Ext(scan::kDown)},
-    {"\x1bOC", Ext(scan::kRight)},
-    {"\x1bOD", Ext(scan::kLeft)},
-    {"\x1bOH", Ext(scan::kHome)},
-    {"\x1bOF", Ext(scan::kEnd)},
-    {"\x1bOP", Ext(FunctionKeyScan(1))},
-    {"\x1bOQ", Ext(FunctionKeyScan(2))},
-    {"\x1bOR", Ext(FunctionKeyScan(3))},
-    {"\x1bOS", Ext(FunctionKeyScan(4))},
     // CSI n ~: the editing keys (1 and 7 Home, 4 and 8 End in their VT220
     // and rxvt numbering) and F1-F12.
     {"\x1b[1~", Ext(scan::kHome)},
@@ -123,6 +115,10 @@ constexpr AltRow kAltRows[] = {
 const KeySequenceTable& BuiltInKeySequences() {
   static const KeySequenceTable kTable = [] {
     KeySequenceTable t;
+    for (const FinalRow& r : kFinalRows) {
+      for (const char* introducer : {"\x1b[", "\x1bO"})
+        t.emplace(introducer + std::string(1, r.final), r.key);
+    }
     for (const Row& r : kRows) t.emplace(r.bytes, r.key);
     for (const AltRow& r : kAltRows) {
       t.emplace(std::string{'\x1b', r.c}, Alt(r.scan));
