@@ -169,9 +169,7 @@ void EmitMouse(int code, int x, int y, bool release, std::vector<TermInput>& out
 }  // namespace
 
 InputDecoder::InputDecoder(std::shared_ptr<const LocaleCharset> charset)
-    : charset_(charset ? std::move(charset) : LocaleCharset::Ascii()),
-      utf8_(charset_->kind() == LocaleCharset::Kind::kUtf8),
-      keys_(BuiltInKeySequences()) {}
+    : charset_(charset ? std::move(charset) : LocaleCharset::Ascii()), keys_(BuiltInKeySequences()) {}
 
 void InputDecoder::AddKeyString(const std::string& sequence, PcKey key) {
   if (sequence.size() < 2 || sequence[0] != kEsc || sequence.size() > kMaxSequence) return;
@@ -489,7 +487,8 @@ std::size_t InputDecoder::DecodeTyped(std::string_view s, bool final, std::vecto
     if (d.used == 1) EmitMeta(b, out);
     return d.used;
   }
-  if (utf8_ && (d.cp == static_cast<int>(kMetaX) || d.cp == static_cast<int>(kMetaShiftX))) {
+  if (charset_->kind() == LocaleCharset::Kind::kUtf8 &&
+      (d.cp == static_cast<int>(kMetaX) || d.cp == static_cast<int>(kMetaShiftX))) {
     EmitAltX(out);
   } else {
     EmitTyped(static_cast<char32_t>(d.cp), out);

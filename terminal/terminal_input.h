@@ -100,7 +100,6 @@ class InputDecoder {
   void Run(bool final, std::vector<TermInput>& out);
 
   std::shared_ptr<const LocaleCharset> charset_;
-  bool utf8_;
   int escWaitMs_ = kDefaultEscWaitMs;
   std::string buf_;
   // Inside an overlong control sequence, bytes are dropped up to its final
