@@ -179,10 +179,6 @@ std::string LocaleCharset::Encode(char32_t cp) const {
   return std::string(out, sizeof out - outLeft);
 }
 
-}  // namespace tav
-
-namespace tav {
-
 std::optional<std::string> LocaleCharset::ToCp437(std::string_view text, std::string* bad) const {
   std::string out;
   std::size_t i = 0;
