@@ -66,6 +66,7 @@ TerminalBackend::TerminalBackend(int inFd, int outFd, Palette palette)
       write_(WriteDescriptor(outFd)),
       output_(write_) {
   for (const auto& [sequence, key] : info_.keys) decoder_.AddKeyString(sequence, key);
+  presenter_.SetSkipLastCell(info_.autoMargins && !info_.eatNewline && info_.marginsOff.empty());
   decoder_.SetEscWaitMs(EscWaitFromEnvironment(
       std::getenv("ESCDELAY"), underScreen_ || UnderTmux(std::getenv("TMUX"), std::getenv("TERM"))));
   std::error_code ec;
@@ -248,7 +249,6 @@ void TerminalBackend::CheckSize(Console& console, bool present) {
   // ground; in a larger terminal it is centred.
   size_.tooSmall = size_.rows < kFewestRows || size_.cols < Screen::kCols;
   presenter_.SetTerminalSize(size_.rows, size_.cols);
-  presenter_.SetSkipLastCell(info_.autoMargins && !info_.eatNewline && info_.marginsOff.empty());
   presenter_.Invalidate();
   shown_ = {};
   // Keys typed while the form was shown wait for it to be shown again.
