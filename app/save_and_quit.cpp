@@ -75,7 +75,7 @@ class ScreenReport : public SaveReport {
   void Saved() override {
     BeginExitScreen();
     Console& con = Con();
-    con.Print("Your configuration has been saved.", true);
+    con.Print(kSavedMessage, true);
     con.Print("", true);
   }
 

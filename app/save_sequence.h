@@ -11,6 +11,10 @@
 
 namespace tav {
 
+// What both reports say once the configuration is saved: the closing
+// screen's line, and the line on standard output of --set.
+inline constexpr const char* kSavedMessage = "Your configuration has been saved.";
+
 // The messages of a save, in the order the sequence gives them.
 class SaveReport {
  public:

@@ -16,7 +16,6 @@
 #include "app/quit.h"
 #include "app/save_sequence.h"
 #include "dos/dos_errors.h"
-#include "form/form_state.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/headless.h"

@@ -16,7 +16,4 @@ namespace tav {
 int SaveSettings(const char* name, const std::vector<Setting>& settings, bool colorScreen,
                  const FormStart& start);
 
-// The line on standard output after a save.
-inline constexpr const char* kSavedMessage = "Your configuration has been saved.";
-
 }  // namespace tav
