@@ -5,10 +5,10 @@
 // what the two before it say. The calling process adds the ranges up in
 // order (the first Ctrl-Z ends the text), makes the progress calls and keeps
 // the signals. The figures pass through a ring of slots, so memory is that
-// of the work in flight, whatever the file's size. A range
-// that a worker took and left (it died, or it stays stopped) is counted by
-// the calling process, the stopped worker killed first, so that no late
-// figure lands in a slot that holds another range by then.
+// of the work in flight, whatever the file's size. A range that a worker
+// took and left (it died, or it stays stopped) is counted by the calling
+// process, the stopped worker killed first, so that no late figure lands in
+// a slot that holds another range by then.
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <poll.h>
