@@ -1,8 +1,8 @@
 // The options, their checks, and what they start: --help and --version
 // print and end; -d, --dosbox and -C set up the DOS drives and the working
-// directory;
-// --dump prints a TAV.CFG without a terminal; --load reads TAV.CFG before the
-// terminal is touched; then the form runs in the terminal.
+// directory; --dump prints a TAV.CFG without a terminal; --load reads
+// TAV.CFG before the terminal is touched; --set saves without it; else the
+// form runs in the terminal.
 #include "app/command_line.h"
 
 #include <getopt.h>
@@ -11,7 +11,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 #include "app/dos_drives.h"
 #include "app/dump.h"
