@@ -15,6 +15,7 @@
 #include "app/dos_drives.h"
 #include "app/dump.h"
 #include "app/loaded_form.h"
+#include "app/quit.h"
 #include "app/quoted.h"
 #include "app/read_config_file.h"
 #include "app/save_settings.h"
@@ -84,7 +85,7 @@ std::string ReadProblem(const ConfigFileRead& r) {
 
 int Fail(const char* name, const std::string& problem) {
   std::fprintf(stderr, "%s: %s\n", name, problem.c_str());
-  return 1;
+  return kFailedStatus;
 }
 
 // Prints `text` on standard output: 0, or 1 with one line on standard
@@ -249,7 +250,7 @@ int RunCommandLine(int argc, char* const* argv, const char* name) {
   const CommandLine cl = ParseCommandLine(argc, argv);
   if (!cl.error.empty()) {
     std::fprintf(stderr, "%s: %s; try '%s --help'\n", name, cl.error.c_str(), name);
-    return 2;
+    return kUsageStatus;
   }
   if (cl.help) return PrintOut(name, UsageText(name));
   if (cl.version) return PrintOut(name, VersionText(name));
@@ -260,7 +261,7 @@ int RunCommandLine(int argc, char* const* argv, const char* name) {
     Setting s;
     if (!ParseSetting(text, s, problem)) {
       std::fprintf(stderr, "%s: %s\n", name, problem.c_str());
-      return 2;
+      return kUsageStatus;
     }
     settings.push_back(s);
   }

@@ -10,6 +10,10 @@ namespace tav {
 
 // The exit status of a run that ended on a failure.
 inline constexpr int kFailedStatus = 1;
+// The exit status of a command line that cannot be used: an unknown option,
+// a missing or an unexpected argument, a --set with a bad name or value or
+// without a signature directory.
+inline constexpr int kUsageStatus = 2;
 
 // Prints the reason text of the console's error number with a line end, or
 // nothing for a number without a text.

@@ -166,7 +166,7 @@ int RunSave(const char* name, const std::vector<Setting>& settings, bool colorSc
     StartForm(start);
     for (const Setting& s : settings) ApplySetting(s);
     StreamReport report(name);
-    return RunSaveSequence(report) ? 0 : 2;
+    return RunSaveSequence(report) ? 0 : kUsageStatus;
   } catch (const DosError& e) {
     return NotSaved(Cause(e));
   } catch (const std::bad_alloc&) {
