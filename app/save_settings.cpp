@@ -37,7 +37,9 @@ class EndSignalsHeld {
     sigemptyset(&held_);
     for (int sig = 1; sig < NSIG; ++sig) {
       struct sigaction action {};
-      if (!Ends(sig) || ::sigaction(sig, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
+      if (!termsig::IsEndSignal(sig) || ::sigaction(sig, nullptr, &action) != 0 ||
+          action.sa_handler == SIG_IGN)
+        continue;
       sigaddset(&held_, sig);
     }
     ::sigprocmask(SIG_BLOCK, &held_, &old_);
@@ -62,16 +64,6 @@ class EndSignalsHeld {
   void EndBy(int sig) { termsig::TakeDefaultAction(sig); }
 
  private:
-  // Whether the default action of `sig` ends the program without it being
-  // at fault: not a fault of its own, not job control, not one that is
-  // ignored by default.
-  static bool Ends(int sig) {
-    for (int other : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGKILL, SIGSTOP, SIGTSTP,
-                      SIGTTIN, SIGTTOU, SIGCONT, SIGCHLD, SIGWINCH, SIGURG})
-      if (sig == other) return false;
-    return true;
-  }
-
   sigset_t held_;
   sigset_t old_;
 };

@@ -46,11 +46,6 @@ termios gSaved{};
 char gRestore[512];
 std::size_t gRestoreLen = 0;
 
-bool IsEndSignal(int sig) {
-  if (sig >= SIGRTMIN && sig <= SIGRTMAX) return true;
-  return std::find(std::begin(kEndSignals), std::end(kEndSignals), sig) != std::end(kEndSignals);
-}
-
 void Wake() {
   if (gPipe[1] >= 0) {
     const char b = 1;
@@ -207,5 +202,10 @@ TtyStopsHeld::TtyStopsHeld() {
 }
 
 TtyStopsHeld::~TtyStopsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
+bool IsEndSignal(int sig) {
+  if (sig >= SIGRTMIN && sig <= SIGRTMAX) return true;
+  return std::find(std::begin(kEndSignals), std::end(kEndSignals), sig) != std::end(kEndSignals);
+}
 
 }  // namespace tav::termsig

@@ -50,6 +50,11 @@ bool TakeContinue();
 // returning when it is continued.
 void StopSelf();
 
+// Whether `sig` ends the program by its default action without the program
+// being at fault (not one of its own faults, not job control, not one that
+// is ignored by default).
+bool IsEndSignal(int sig);
+
 // Ends the program by the default action of `sig`, as if no handler had
 // been there, without a core file (the program was not at fault). Returns
 // only if that action does not end it.
