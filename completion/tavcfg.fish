@@ -45,3 +45,4 @@ complete -c tavcfg -l dosbox -r -F -d 'the drives of a DOSBox configuration'
 complete -c tavcfg -s l -l load -d 'start the form from TAV.CFG'
 complete -c tavcfg -l dump -r -F -d 'print the settings of a TAV.CFG'
 complete -c tavcfg -l set -x -a '(__tavcfg_setting)' -d 'set the field NAME to VALUE and save'
+complete -c tavcfg -l colors -x -a 'pc terminal' -d "the form's colours"
